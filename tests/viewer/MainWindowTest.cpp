@@ -1,0 +1,404 @@
+// The viewer end to end: opening and playing rows, the panels following the telemetry, the
+// automatic advance, filters, navigation, keys, the context menu, layouts, snapshots, card
+// removal, a cut-off card recording and a recording that cannot be opened.
+
+#include "ViewerFixture.h"
+
+#include "app/core/LanguageTable.h"
+#include "app/core/StringIds.h"
+#include "app/core/ViewerLayout.h"
+#include "controls/CDvButtonCtrl.h"
+#include "controls/CDvGsensorCtrl.h"
+#include "controls/CDvListCtrl.h"
+#include "controls/CSkinVerticleScrollbar.h"
+#include "controls/CDvScreenCtrl.h"
+#include "controls/CDvSimpleSliderCtrl.h"
+#include "controls/CDvSliderCtrl.h"
+#include "controls/CDvSpeedCtrl.h"
+#include "controls/CDvTextCtrl.h"
+#include "controls/CDvVolumeCtrl.h"
+#include "controls/ControlConstants.h"
+#include "telemetry/TelemetryLookup.h"
+#include "telemetry/TelemetryTrack.h"
+
+#include <QMenu>
+#include <fstream>
+#include <set>
+
+namespace kx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::AudioKind;
+
+// Three kinds, two-channel first: REC (09:00), EVT (09:01), PRK one channel (09:02).
+const std::string& MixedFolder() {
+    static TempDir dir;
+    static const std::string folder = MakeFolder(dir / "mixed", {{"REC", "2024-03-07 09:00:00", 2, AudioKind::Aac, 3},
+                                                                 {"EVT", "2024-03-07 09:01:00", 2, AudioKind::None, 2},
+                                                                 {"PRK", "2024-03-07 09:02:00", 1, AudioKind::Pcm, 2}});
+    return folder;
+}
+
+// Two short recordings for the automatic advance.
+const std::string& ShortFolder() {
+    static TempDir dir;
+    static const std::string folder = MakeFolder(dir / "short", {{"REC", "2024-03-07 10:00:00", 1, AudioKind::None, 1},
+                                                                 {"REC", "2024-03-07 10:01:00", 2, AudioKind::None, 1}});
+    return folder;
+}
+
+QString LanguageText(int number) {
+    const auto text = LanguageString(number);
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+TEST_F(ViewerTest, PlaysTheFirstRowAndThePanelsFollowTheTelemetry) {
+    LoadAndWait(MixedFolder());
+    EXPECT_EQ(opened_, 1);
+    ASSERT_EQ(dlg_->List()->rowCount(), 3);
+    EXPECT_EQ(dlg_->CurrentRow(), 0);
+    EXPECT_EQ(dlg_->List()->MarkedRow(), 0);
+    EXPECT_EQ(dlg_->CurrentFileName(), "REC_20240307_090000_2.avi");
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_TRUE(dlg_->Button(cmd::kPause)->isVisible());
+    EXPECT_FALSE(dlg_->Button(cmd::kPlay)->isVisible());
+    EXPECT_TRUE(dlg_->Button(cmd::kBoth)->isVisible());  // the name says two channels
+    EXPECT_TRUE(dlg_->FrontScreen()->isVisible());
+    EXPECT_TRUE(dlg_->PositionTimerRunning());
+    // Offline with GPS data: the no-connection placeholder stands in for the map.
+    EXPECT_TRUE(dlg_->HasGps());
+    EXPECT_TRUE(dlg_->NoConnectionPlaceholder()->isVisible());
+    EXPECT_FALSE(dlg_->NoDataPlaceholder()->isVisible());
+    ASSERT_GT(GsensorTrack.GetSize(), 0u);
+
+    int lastSeek = -1;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(WaitPositionUpdate());
+        if (State() != PlayState::Running) break;
+        const int at = dlg_->SeekSlider()->value();
+        EXPECT_GE(at, lastSeek);
+        lastSeek = at;
+        const auto time = static_cast<std::uint32_t>(at);
+        double speed = -1;
+        ASSERT_TRUE(FindSpeedAt(time, speed));
+        EXPECT_DOUBLE_EQ(dlg_->SpeedDisplay()->Speed(), speed);
+        double x = 0, y = 0, z = 0;
+        ASSERT_TRUE(FindGsensorAt(time, x, y, z));
+        const auto& axes = dlg_->Text(cmd::kText2)->Values();
+        EXPECT_TRUE(axes.hasAxisData);
+        EXPECT_DOUBLE_EQ(axes.x, x);
+        EXPECT_DOUBLE_EQ(axes.z, z);
+        float latitude = 0, longitude = 0;
+        ASSERT_TRUE(FindPositionAt(time, latitude, longitude));
+        EXPECT_FLOAT_EQ(dlg_->Text(cmd::kText4)->Values().latitude, latitude);
+        EXPECT_FLOAT_EQ(dlg_->Text(cmd::kText4)->Values().longitude, longitude);
+        EXPECT_GT(dlg_->Text(cmd::kText1)->Values().totalMs, 2900);
+    }
+    EXPECT_GT(lastSeek, 0);
+    EXPECT_GT(dlg_->SpeedDisplay()->Speed(), 0.0);
+
+    // The graph draws the Z axis (about 1 g) in its colour.
+    const QImage graph = dlg_->Gsensor()->grab().toImage();
+    bool zDrawn = false;
+    for (int y = 0; y < graph.height() && !zDrawn; ++y)
+        for (int x = 0; x < graph.width() && !zDrawn; ++x) zDrawn = graph.pixelColor(x, y) == kColorAxisZ;
+    EXPECT_TRUE(zDrawn);
+}
+
+TEST_F(ViewerTest, AdvancesToTheNextRowAndStopsOnRowZeroAfterTheLast) {
+    LoadAndWait(ShortFolder());
+    ASSERT_EQ(dlg_->List()->rowCount(), 2);
+    EXPECT_FALSE(dlg_->Button(cmd::kBoth)->isVisible());  // one channel
+    // Row 0 ends and row 1 opens by itself.
+    ASSERT_TRUE(WaitFinished(2));
+    EXPECT_EQ(dlg_->CurrentRow(), 1);
+    EXPECT_EQ(dlg_->CurrentFileName(), "REC_20240307_100100_2.avi");
+    // After the last row: row 0 selected, nothing plays, the front view again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return State() == PlayState::Stopped && dlg_->CurrentRow() == 0; }, 10000));
+    EXPECT_EQ(finished_, 2);
+    EXPECT_EQ(dlg_->View(), ChannelView::Front);
+    EXPECT_FALSE(dlg_->FrontScreen()->isVisible());
+    EXPECT_FALSE(dlg_->RearScreen()->isVisible());
+    EXPECT_TRUE(dlg_->List()->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(dlg_->SeekSlider()->isEnabled());
+    // Play in Stopped plays the current row again.
+    dlg_->OnCommand(cmd::kPlay);
+    EXPECT_TRUE(WaitFinished(3));
+    EXPECT_EQ(dlg_->CurrentFileName(), "REC_20240307_100000_1.avi");
+}
+
+TEST_F(ViewerTest, KindFiltersKeepTheCurrentRowOrFallBackToRowZero) {
+    LoadAndWait(MixedFolder());
+    dlg_->PlayRow(1);
+    ASSERT_TRUE(WaitFinished(2));
+    ASSERT_EQ(dlg_->CurrentFileName(), "EVT_20240307_090100_2.avi");
+
+    dlg_->OnCommand(cmd::kKindEvent);
+    ASSERT_EQ(dlg_->List()->rowCount(), 1);
+    EXPECT_EQ(dlg_->CurrentRow(), 0);
+    EXPECT_EQ(dlg_->List()->ItemText(0, 5).toStdString(), dlg_->CurrentFileName());
+    EXPECT_TRUE(dlg_->Button(cmd::kKindEvent)->IsChecked());
+    EXPECT_FALSE(dlg_->Button(cmd::kKindAll)->IsChecked());
+
+    dlg_->OnCommand(cmd::kKindAll);
+    ASSERT_EQ(dlg_->List()->rowCount(), 3);
+    EXPECT_EQ(dlg_->CurrentRow(), 1);  // found again by its name
+
+    dlg_->OnCommand(cmd::kMenuKindNormal);
+    ASSERT_EQ(dlg_->List()->rowCount(), 1);
+    EXPECT_EQ(dlg_->List()->ItemText(0, 5), "REC_20240307_090000_2.avi");
+    EXPECT_EQ(dlg_->CurrentRow(), 0);  // not found: row 0, not played
+    EXPECT_FALSE(dlg_->IsOpening());
+    EXPECT_EQ(finished_, 2);
+    EXPECT_EQ(dlg_->CurrentFileName(), "EVT_20240307_090100_2.avi");
+}
+
+TEST_F(ViewerTest, PrevOnRowZeroAndNextOnTheLastRowDoNothingAndADoubleClickPlaysASecondLater) {
+    LoadAndWait(MixedFolder());
+    dlg_->OnCommand(cmd::kPrev);
+    EXPECT_FALSE(dlg_->IsOpening());
+    EXPECT_EQ(State(), PlayState::Running);
+    dlg_->OnCommand(cmd::kNext);
+    ASSERT_TRUE(WaitFinished(2));
+    EXPECT_EQ(dlg_->CurrentRow(), 1);
+    dlg_->PlayRow(2);
+    ASSERT_TRUE(WaitFinished(3));
+    dlg_->OnCommand(cmd::kNext);
+    EXPECT_FALSE(dlg_->IsOpening());
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_EQ(dlg_->CurrentRow(), 2);
+
+    emit dlg_->List()->cellDoubleClicked(0, 1);
+    QTest::qWait(600);
+    EXPECT_EQ(dlg_->CurrentRow(), 2);  // not yet
+    EXPECT_EQ(finished_, 3);
+    ASSERT_TRUE(WaitFinished(4, 5000));
+    EXPECT_EQ(dlg_->CurrentRow(), 0);
+    EXPECT_EQ(dlg_->CurrentFileName(), "REC_20240307_090000_2.avi");
+}
+
+TEST_F(ViewerTest, EveryCommandIsIgnoredWhileARecordingIsBeingOpened) {
+    LoadAndWait(MixedFolder());
+    dlg_->SetOpenSettleMs(1500);
+    dlg_->PlayRow(1);
+    ASSERT_TRUE(dlg_->IsOpening());
+    const int level = dlg_->Volume()->Level();
+    for (int id : {cmd::kSave, cmd::kMute, cmd::kMenuVolumeUp, cmd::kNext, cmd::kPrev, cmd::kKindEvent, cmd::kBoth,
+                   cmd::kRearMirror, cmd::kMenuFaster})
+        dlg_->OnCommand(id);
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    QTest::keyClick(dlg_.get(), Qt::Key_M);
+    EXPECT_EQ(dlg_->Mode(), LayoutMode::Full);
+    EXPECT_FALSE(dlg_->IsMuted());
+    EXPECT_EQ(dlg_->Volume()->Level(), level);
+    EXPECT_EQ(dlg_->List()->rowCount(), 3);
+    EXPECT_EQ(dlg_->SpeedSlider()->value(), 50);
+    EXPECT_FALSE(TheViewerOptions().rearMirror);
+    ASSERT_TRUE(WaitFinished(2));
+    EXPECT_EQ(dlg_->CurrentRow(), 1);
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    EXPECT_EQ(dlg_->Mode(), LayoutMode::VideoOnly);
+}
+
+TEST_F(ViewerTest, KeysDrivePlaybackVolumeSpeedBrightnessAndTheLayout) {
+    LoadAndWait(MixedFolder());
+    QTest::keyClick(dlg_.get(), Qt::Key_Space);
+    EXPECT_EQ(State(), PlayState::Paused);
+    EXPECT_TRUE(dlg_->Button(cmd::kPlay)->isVisible());
+    EXPECT_FALSE(dlg_->PositionTimerRunning());
+    dlg_->OnCommand(cmd::kRewind);  // RW does nothing while paused
+    QTest::keyClick(dlg_.get(), Qt::Key_Space);
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_TRUE(dlg_->PositionTimerRunning());
+
+    for (int i = 0; i < 7; ++i) QTest::keyClick(dlg_.get(), Qt::Key_Up);
+    EXPECT_EQ(dlg_->Volume()->Level(), 10);
+    QTest::keyClick(dlg_.get(), Qt::Key_M);
+    EXPECT_TRUE(dlg_->IsMuted());
+    EXPECT_TRUE(dlg_->Volume()->IsDrawnMuted());
+    QTest::keyClick(dlg_.get(), Qt::Key_Down);  // ends muting and steps down
+    EXPECT_FALSE(dlg_->IsMuted());
+    EXPECT_EQ(dlg_->Volume()->Level(), 9);
+
+    dlg_->OnCommand(cmd::kMenuFaster);
+    EXPECT_EQ(dlg_->SpeedSlider()->value(), 60);
+    EXPECT_FLOAT_EQ(dlg_->SpeedValue(), 1.2f);
+    QTest::keyClick(dlg_.get(), Qt::Key_S);
+    EXPECT_EQ(dlg_->SpeedSlider()->value(), 50);
+    EXPECT_FLOAT_EQ(dlg_->SpeedValue(), 1.0f);
+    dlg_->OnCommand(cmd::kMenuDarken);
+    dlg_->OnCommand(cmd::kMenuDarken);
+    EXPECT_EQ(dlg_->BrightSlider()->value(), 30);
+    QTest::keyClick(dlg_.get(), Qt::Key_B);
+    EXPECT_EQ(dlg_->BrightSlider()->value(), 50);
+
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    EXPECT_EQ(dlg_->Mode(), LayoutMode::VideoOnly);
+    EXPECT_FALSE(dlg_->List()->isVisible());
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    EXPECT_EQ(dlg_->Mode(), LayoutMode::Full);
+    EXPECT_TRUE(dlg_->List()->isVisible());
+
+    QTest::keyClick(dlg_.get(), Qt::Key_PageDown);
+    ASSERT_TRUE(WaitFinished(2));
+    EXPECT_EQ(dlg_->CurrentRow(), 1);
+    QTest::keyClick(dlg_.get(), Qt::Key_PageUp);
+    ASSERT_TRUE(WaitFinished(3));
+    EXPECT_EQ(dlg_->CurrentRow(), 0);
+}
+
+TEST_F(ViewerTest, ContextMenuOfEachLanguageCarriesEveryCommand) {
+    const int positions[12] = {2, 4, 0, 6, 20, 16, 10, 12, 18, 14, 22, 8};
+    std::set<QString> firstItems;
+    for (int language = 0; language < 12; ++language) {
+        TheViewerOptions().languageIndex = language;
+        const auto menu = dlg_->BuildContextMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->objectName(), QString("CommandPopup%1").arg(positions[language]));
+        std::set<int> ids;
+        std::function<void(QMenu*)> collect = [&](QMenu* m) {
+            for (QAction* action : m->actions()) {
+                if (action->menu()) collect(action->menu());
+                else if (action->data().isValid()) ids.insert(action->data().toInt());
+            }
+        };
+        collect(menu.get());
+        std::set<int> expected;
+        for (int id = cmd::kMenuOpen; id <= cmd::kMenuKindParking; ++id) expected.insert(id);
+        EXPECT_EQ(ids, expected) << language;
+        QString texts;
+        for (QAction* action : menu->actions()) texts += action->text() + "|";
+        firstItems.insert(texts);
+    }
+    EXPECT_EQ(firstItems.size(), 12u);  // each language has its own texts
+    TheViewerOptions().languageIndex = 12;
+    EXPECT_FALSE(dlg_->BuildContextMenu());
+}
+
+TEST_F(ViewerTest, LayoutGeometryAtTheMinimumSizeInBothLayouts) {
+    EXPECT_EQ(dlg_->size(), QSize(kMinimumWidth, kMinimumHeight));
+    EXPECT_EQ(dlg_->minimumSize(), QSize(kMinimumWidth, kMinimumHeight));
+    LoadAndWait(MixedFolder());
+    EXPECT_EQ(dlg_->VideoArea(), QRect(12, 50, 720, 421));
+    EXPECT_EQ(dlg_->FrontScreen()->geometry(), QRect(12, 58, 720, 405));
+    dlg_->OnCommand(cmd::kBoth);
+    EXPECT_EQ(dlg_->FrontScreen()->geometry(), QRect(12, 159, 360, 202));
+    EXPECT_EQ(dlg_->RearScreen()->geometry(), QRect(372, 159, 360, 202));
+    EXPECT_EQ(dlg_->List()->geometry(), QRect(747, 358, 262, 377));
+    EXPECT_EQ(dlg_->Button(cmd::kClose)->geometry(), QRect(983, 9, 30, 24));
+
+    dlg_->OnCommand(cmd::kSave);
+    EXPECT_EQ(dlg_->VideoArea(), QRect(0, 0, 1034, 586));
+    EXPECT_EQ(dlg_->FrontScreen()->geometry(), QRect(0, 148, 517, 290));
+    EXPECT_EQ(dlg_->Button(cmd::kSave)->geometry(), QRect(984, 676, 32, 31));
+    EXPECT_TRUE(dlg_->Button(cmd::kSave)->isVisible());
+    for (int id : {cmd::kOpen, cmd::kAbout, cmd::kClose, cmd::kKindAll}) EXPECT_FALSE(dlg_->Button(id)->isVisible());
+    EXPECT_FALSE(dlg_->NoConnectionPlaceholder()->isVisible());
+    EXPECT_FALSE(dlg_->Text(cmd::kText2)->isVisible());
+}
+
+TEST_F(ViewerTest, CaptureSavesEachChannelAndTheFallbackFolderIsWrittenToTheOptions) {
+    LoadAndWait(MixedFolder());
+    TheViewerOptions().saveFolder = dir_ / "gone";  // deleted since the last start
+    ScopedEnv documents("XDG_DOCUMENTS_DIR", dir_ / "docs");
+    ScopedEnv home("HOME", dir_.path());
+    dlg_->OnCommand(cmd::kCapture);
+    EXPECT_EQ(State(), PlayState::Paused);
+    const std::string folder = TheViewerOptions().saveFolder;
+    EXPECT_NE(folder, dir_ / "gone");
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind("REC_20240307_090000_2-", 0), 0u);
+    EXPECT_NE(names[0].find("(Track1).jpg"), std::string::npos);
+    EXPECT_NE(names[1].find("(Track2).jpg"), std::string::npos);
+    QImage front(QString::fromStdString(folder + "/" + names[0]));
+    EXPECT_EQ(front.size(), QSize(320, 180));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].startsWith(QString::fromStdString(folder + "/" + names[0])));
+    EXPECT_TRUE(messages_[0].endsWith(LanguageText(kStrMsgSnapshotSaved)));
+
+    // A one-channel recording gives only the Track1 file; a stopped one nothing.
+    dlg_->PlayRow(2);
+    ASSERT_TRUE(WaitFinished(2));
+    dlg_->OnCommand(cmd::kCapture);
+    int track2 = 0, files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        track2 += entry.path().filename().string().find("PRK") != std::string::npos &&
+                  entry.path().filename().string().find("Track2") != std::string::npos;
+    }
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(track2, 0);
+}
+
+TEST_F(ViewerTest, RemovingTheListedVolumeResetsEverythingAndAnotherChangesNothing) {
+    LoadAndWait(MixedFolder());
+    ASSERT_EQ(dlg_->CurrentCardDrive(), MixedFolder());
+    dlg_->OnVolumeRemoved("/media/another-card");
+    EXPECT_EQ(dlg_->List()->rowCount(), 3);
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_TRUE(messages_.empty());
+
+    dlg_->OnVolumeRemoved(MixedFolder());
+    EXPECT_EQ(dlg_->List()->rowCount(), 0);
+    EXPECT_NE(State(), PlayState::Running);
+    EXPECT_FALSE(dlg_->FrontScreen()->isVisible());
+    EXPECT_FALSE(dlg_->Button(cmd::kKindAll)->IsButtonEnabled());
+    EXPECT_FALSE(dlg_->Button(cmd::kBoth)->isVisible());
+    EXPECT_FALSE(dlg_->Button(cmd::kCapture)->IsButtonEnabled());
+    EXPECT_EQ(dlg_->SpeedDisplay()->Speed(), 0.0);
+    EXPECT_TRUE(dlg_->CurrentCardDrive().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], LanguageText(kStrMsgNoRecordings));
+}
+
+TEST_F(ViewerTest, ACutOffRecordingOnACardImageIsRebuiltAndPlayed) {
+    const std::string image = dir_ / "card.img";
+    const auto made = RunCommand(std::string(KX_PROGRAM_DIR) + "/kx480-tool gen-card " + image +
+                                 " --size 256M --recordings 8 --seconds 2 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    dlg_->SetCardImages({{image, ""}});
+    const int before = finished_;
+    ASSERT_TRUE(dlg_->LoadDrive(image));
+    ASSERT_TRUE(WaitFinished(before + 1));
+    EXPECT_EQ(opened_, 1);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(dlg_->Source().Kind(), SourceKind::Card);
+    ASSERT_EQ(dlg_->List()->rowCount(), 8);
+    EXPECT_TRUE(dlg_->Button(cmd::kMerge)->IsButtonEnabled());
+    // Row 6 is the recording cut off by a power loss (INFINITE, 09:06).
+    ASSERT_EQ(dlg_->List()->ItemText(6, 5), "REC_20240307_090600_2.avi");
+    dlg_->PlayRow(6);
+    ASSERT_TRUE(WaitFinished(before + 2));
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_EQ(opened_, 2);
+    bool repaired = false;
+    for (const auto& entry : fs::directory_iterator(dlg_->TempFolderPath()))
+        repaired = repaired || entry.path().filename().string().ends_with("_REPAIR.avi");
+    EXPECT_TRUE(repaired);
+    EXPECT_GT(dlg_->Player().GetDurationMs(), 0u);
+    EXPECT_EQ(dlg_->Player().GetVideoPinCount(), 2);
+    // Removing the card image resets the list.
+    dlg_->OnVolumeRemoved(image);
+    EXPECT_EQ(dlg_->List()->rowCount(), 0);
+}
+
+TEST_F(ViewerTest, ARecordingThatCannotBeOpenedGivesTheMessageAfterThreeAttempts) {
+    const std::string folder = dir_ / "broken";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/REC_20240307_090000_2.avi") << std::string(5000, 'x');
+    LoadAndWait(folder);
+    EXPECT_EQ(opened_, 0);
+    EXPECT_EQ(dlg_->OpenAttempts(), 3);
+    ASSERT_EQ(messages_.size(), 3u);
+    for (const auto& message : messages_) EXPECT_EQ(message, LanguageText(kStrMsgCannotPlay));
+    EXPECT_FALSE(dlg_->FrontScreen()->isVisible());
+    EXPECT_FALSE(dlg_->IsOpening());
+}
+
+}  // namespace
+}  // namespace kx::test
