@@ -2,7 +2,7 @@
 // whole file once, both with the file in the page cache.
 
 #include "BenchTiming.h"
-#include "app/avi/TextPacketReader.h"
+#include "avi/TextPacketReader.h"
 #include "telemetry/TelemetryPacket.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 //
 // kx_bench_viewer_stall CARD_IMAGE
 
-#include "app/viewer/CDravikViewerDlg.h"
+#include "viewer/CDravikViewerDlg.h"
 #include "controls/CDvScreenCtrl.h"
 #include "map/WebEngineSetup.h"
 

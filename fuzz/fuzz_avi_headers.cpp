@@ -1,5 +1,5 @@
 // RIFF/AVI headers: any bytes must give a clean answer, and what is reported lies in the file.
-#include "app/avi/AviReader.h"
+#include "avi/AviReader.h"
 
 #include <cstdlib>
 

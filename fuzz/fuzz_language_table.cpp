@@ -1,5 +1,5 @@
 // Language table text: any bytes must parse without fault, texts within their limit.
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Options file text: any bytes must parse without fault.
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 
 #include <cstdlib>
 #include <string_view>

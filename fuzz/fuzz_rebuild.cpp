@@ -2,8 +2,8 @@
 // silence) or a silence merge; the rest is a recording, split into the header work file (the
 // RIFF header and header list, as its size field says) and the movi work file (the rest).
 // No crash, bounded time and memory, and a success always leaves a consistent file.
-#include "app/avi/RecordingRebuild.h"
-#include "app/avi/RiffBytes.h"
+#include "avi/RecordingRebuild.h"
+#include "avi/RiffBytes.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Index and chunk walk: every packet handed out lies within the file and the buffer.
-#include "app/avi/TextPacketReader.h"
+#include "avi/TextPacketReader.h"
 #include "telemetry/TelemetryPacket.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the twelve language tables against src/app/core/StringIds.h.
+"""Checks the twelve language tables against src/core/StringIds.h.
 
 Every table must parse (UTF-8 without BOM, LF, "number=text" lines in ascending order, '#'
 comments), hold exactly the numbers of kAllStringIds, have no empty text, no printf

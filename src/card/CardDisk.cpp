@@ -1,6 +1,6 @@
 #include "card/CardDisk.h"
 
-#include "app/avi/RiffBytes.h"
+#include "avi/RiffBytes.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,8 +2,8 @@
 // A recording on an open card, read through the card library: in order (for copying and for
 // the rebuild's work files) or at any offset (for playing it in place).
 
-#include "app/avi/ByteSource.h"
-#include "app/avi/CardRecordingRebuild.h"
+#include "avi/ByteSource.h"
+#include "avi/CardRecordingRebuild.h"
 
 #include <cstdint>
 #include <memory>

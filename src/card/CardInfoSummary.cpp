@@ -1,6 +1,6 @@
 #include "card/CardInfoSummary.h"
 
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 #include "card/RecordingSource.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "card/CardVolume.h"
 
-#include "app/avi/RiffBytes.h"
+#include "avi/RiffBytes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "card/RecordingInfo.h"
 
-#include "app/core/StringIds.h"
-#include "app/core/ViewerOptions.h"
+#include "core/StringIds.h"
+#include "core/ViewerOptions.h"
 
 namespace kx {
 

@@ -1,7 +1,7 @@
 #include "card/RecordingSource.h"
 
-#include "app/core/DebugLog.h"
-#include "app/core/LanguageTable.h"
+#include "core/DebugLog.h"
+#include "core/LanguageTable.h"
 #include "card/CardFileReader.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "card/VorkApi.h"
 
-#include "app/core/DebugLog.h"
+#include "core/DebugLog.h"
 #include "card/CardVolume.h"
 
 #include <algorithm>

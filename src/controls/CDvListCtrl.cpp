@@ -1,7 +1,7 @@
 #include "controls/CDvListCtrl.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
 #include "controls/CSkinHeaderCtrl.h"
 #include "controls/CSkinVerticleScrollbar.h"
 #include "controls/ControlConstants.h"

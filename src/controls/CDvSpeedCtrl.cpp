@@ -1,6 +1,6 @@
 #include "controls/CDvSpeedCtrl.h"
 
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 #include "controls/CMemoryDC.h"
 #include "controls/ControlConstants.h"
 #include "controls/ResourceDrawing.h"

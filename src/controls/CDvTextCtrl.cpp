@@ -1,7 +1,7 @@
 #include "controls/CDvTextCtrl.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
 #include "controls/CMemoryDC.h"
 #include "controls/ControlConstants.h"
 #include "controls/DotumFont.h"

@@ -1,6 +1,6 @@
 #include "controls/DotumFont.h"
 
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 
 #include <QPainter>
 #include <QStringList>

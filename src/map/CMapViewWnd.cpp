@@ -1,7 +1,7 @@
 #include "map/CMapViewWnd.h"
 
-#include "app/core/DebugLog.h"
-#include "app/core/ProgramPaths.h"
+#include "core/DebugLog.h"
+#include "core/ProgramPaths.h"
 #include "map/MapBridge.h"
 #include "telemetry/TelemetryLookup.h"
 

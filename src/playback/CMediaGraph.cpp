@@ -1,6 +1,6 @@
 #include "playback/CMediaGraph.h"
 
-#include "app/core/DebugLog.h"
+#include "core/DebugLog.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioRenderer.h"
 #include "playback/DemuxReader.h"

@@ -1,7 +1,7 @@
 #include "playback/CPlaybackGraph.h"
 
-#include "app/core/DebugLog.h"
-#include "app/core/Registry.h"
+#include "core/DebugLog.h"
+#include "core/Registry.h"
 #include "playback/StreamParseFilter.h"
 #include "playback/VideoDecoder.h"
 #include "playback/VolumeLevel.h"

@@ -4,7 +4,7 @@
 // walking the movi list up to the first damaged or cut chunk, as a camera that lost power
 // leaves it. Text chunks are left out: the telemetry reader finds those itself.
 
-#include "app/avi/AviReader.h"
+#include "avi/AviReader.h"
 
 #include <cstdint>
 #include <vector>

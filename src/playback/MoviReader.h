@@ -4,7 +4,7 @@
 // recording's bytes. A seek places it so that every wanted stream delivers from the chunk that
 // holds the target on, video streams from the key frame at or before it.
 
-#include "app/avi/ByteSource.h"
+#include "avi/ByteSource.h"
 #include "playback/FfmpegPtr.h"
 #include "playback/MoviIndex.h"
 #include "playback/OutputPin.h"

@@ -3,7 +3,7 @@
 // Pins are told apart by name: a name containing "Video" is a camera channel (one per
 // channel, in channel order), "Audio" the sound, "Text" the telemetry packets.
 
-#include "app/avi/RiffBytes.h"
+#include "avi/RiffBytes.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // open device (context) and the file's identifier (locator); the card layer registers an opener
 // for those, and the recording is then read in place, never copied first.
 
-#include "app/avi/ByteSource.h"
+#include "avi/ByteSource.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "playback/StreamParseFilter.h"
 
-#include "app/core/DebugLog.h"
+#include "core/DebugLog.h"
 #include "playback/RecordingBytes.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // video and sound chunks for the decoders, and hands out the telemetry packets one by one
 // through NextTextPacket.
 
-#include "app/avi/AviReader.h"
-#include "app/avi/TextPacketReader.h"
+#include "avi/AviReader.h"
+#include "avi/TextPacketReader.h"
 #include "playback/MediaResult.h"
 #include "playback/MoviIndex.h"
 #include "playback/MoviReader.h"

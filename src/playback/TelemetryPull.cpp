@@ -1,6 +1,6 @@
 #include "playback/TelemetryPull.h"
 
-#include "app/core/DebugLog.h"
+#include "core/DebugLog.h"
 
 #include <array>
 #include <thread>

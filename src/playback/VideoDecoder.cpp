@@ -1,7 +1,7 @@
 #include "playback/VideoDecoder.h"
 
-#include "app/avi/AviFormat.h"
-#include "app/core/DebugLog.h"
+#include "avi/AviFormat.h"
+#include "core/DebugLog.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "report/CReportPrinter.h"
 
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>

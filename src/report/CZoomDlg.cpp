@@ -1,7 +1,7 @@
 #include "report/CZoomDlg.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
 
 #include <QCloseEvent>
 #include <QCursor>

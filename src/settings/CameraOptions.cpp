@@ -1,6 +1,6 @@
 #include "settings/CameraOptions.h"
 
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "settings/CardFormat.h"
 
-#include "app/core/ProgramPaths.h"
-#include "app/core/StringIds.h"
+#include "core/ProgramPaths.h"
+#include "core/StringIds.h"
 #include "card/CardDisk.h"
 #include "card/VorkApi.h"
 #include "settings/CardPartitioning.h"

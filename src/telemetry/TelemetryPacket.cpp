@@ -1,6 +1,6 @@
 #include "telemetry/TelemetryPacket.h"
 
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 #include "telemetry/DecimalText.h"
 #include "telemetry/TelemetryTrack.h"
 

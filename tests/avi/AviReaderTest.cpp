@@ -1,4 +1,4 @@
-#include "app/avi/AviReader.h"
+#include "avi/AviReader.h"
 
 #include "SmallAvi.h"
 #include "TempDir.h"

@@ -1,9 +1,9 @@
 // Rebuilding recordings that cannot play as they are: the layout of the rebuilt file, the
 // silence plan, the index, and every way a damaged or hostile recording must fail cleanly.
 
-#include "app/avi/CardRecordingRebuild.h"
-#include "app/avi/RecordingRebuild.h"
-#include "app/avi/SilentAudio.h"
+#include "avi/CardRecordingRebuild.h"
+#include "avi/RecordingRebuild.h"
+#include "avi/SilentAudio.h"
 
 #include "RecordingProbe.h"
 #include "SmallAvi.h"

@@ -2,7 +2,7 @@
 // them without a word, and every frame that was intact in the cut recording must decode to the
 // same picture as before.
 
-#include "app/avi/CardRecordingRebuild.h"
+#include "avi/CardRecordingRebuild.h"
 #include "sim/CameraSimulator.h"
 #include "sim/FrameMark.h"
 

@@ -1,4 +1,4 @@
-#include "app/avi/TextPacketReader.h"
+#include "avi/TextPacketReader.h"
 
 #include "SmallAvi.h"
 #include "TempDir.h"

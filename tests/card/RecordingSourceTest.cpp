@@ -4,7 +4,7 @@
 
 #include "card/RecordingSource.h"
 
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

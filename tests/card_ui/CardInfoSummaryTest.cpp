@@ -3,7 +3,7 @@
 
 #include "card/CardInfoSummary.h"
 
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

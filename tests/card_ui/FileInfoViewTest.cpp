@@ -5,7 +5,7 @@
 
 #include "ControlTestSupport.h"
 #include "TempDir.h"
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 #include "card/RecordingSource.h"
 #include "card/VorkApi.h"
 #include "controls/CDvButtonCtrl.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers for driving and looking at widgets in tests.
 
-#include "app/core/LanguageTable.h"
-#include "app/core/ViewerOptions.h"
+#include "core/LanguageTable.h"
+#include "core/ViewerOptions.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 
 #include "ControlTestSupport.h"
 
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 #include "controls/CDvTextCtrl.h"
 #include "controls/ControlConstants.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 
 #include <gtest/gtest.h>
 

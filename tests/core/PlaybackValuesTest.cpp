@@ -1,4 +1,4 @@
-#include "app/core/PlaybackValues.h"
+#include "core/PlaybackValues.h"
 
 #include <gtest/gtest.h>
 

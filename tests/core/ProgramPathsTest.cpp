@@ -1,4 +1,4 @@
-#include "app/core/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 
 #include "TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "app/core/DecoderRegistry.h"
-#include "app/core/Registry.h"
+#include "core/DecoderRegistry.h"
+#include "core/Registry.h"
 
 #include "TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/ViewerLayout.h"
+#include "core/ViewerLayout.h"
 
 #include <gtest/gtest.h>
 

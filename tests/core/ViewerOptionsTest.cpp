@@ -1,4 +1,4 @@
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 
 #include "TempDir.h"
 

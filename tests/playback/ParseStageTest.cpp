@@ -4,7 +4,7 @@
 
 #include "PlaybackHarness.h"
 #include "SmallAvi.h"
-#include "app/avi/TextPacketReader.h"
+#include "avi/TextPacketReader.h"
 #include "playback/PinCount.h"
 #include "playback/RecordingBytes.h"
 #include "playback/StreamParseFilter.h"

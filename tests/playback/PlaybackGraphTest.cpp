@@ -2,8 +2,8 @@
 // device: which frames each window shows, when, after which seeks and settings.
 
 #include "PlaybackHarness.h"
-#include "app/avi/AviWriter.h"
-#include "app/core/Registry.h"
+#include "avi/AviWriter.h"
+#include "core/Registry.h"
 #include "playback/CPlaybackGraph.h"
 #include "playback/RecordingBytes.h"
 #include "playback/StageNames.h"

@@ -1,7 +1,7 @@
 #include "report/CZoomDlg.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/ViewerOptions.h"
+#include "core/LanguageTable.h"
+#include "core/ViewerOptions.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The option lists behind the camera's values: counts, order, fixed texts and the language
 // numbers of the others.
 
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 #include "settings/CameraOptions.h"
 #include "settings/CameraSettings.h"
 

@@ -4,7 +4,7 @@
 
 #include "RunCommand.h"
 #include "TempDir.h"
-#include "app/core/StringIds.h"
+#include "core/StringIds.h"
 #include "card/VorkApi.h"
 #include "settings/CardFormat.h"
 #include "settings/CardList.h"

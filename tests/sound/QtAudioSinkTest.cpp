@@ -2,7 +2,7 @@
 // pulls from the feed only while resumed and never after Close. The graph drives it from
 // threads without an event loop, which must not hang.
 
-#include "app/sound/QtAudioSink.h"
+#include "sound/QtAudioSink.h"
 
 #include <QCoreApplication>
 #include <QMediaDevices>

@@ -2,7 +2,7 @@
 // Reading a recording back for tests: a plain RIFF walk that does not use the viewer's own
 // reader, and a decode of every stream with FFmpeg.
 
-#include "app/avi/AviFormat.h"
+#include "avi/AviFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Small AVI files in the camera's layout with stand-in chunk data, for tests of the file
 // layer that need no real video.
 
-#include "app/avi/AviWriter.h"
+#include "avi/AviWriter.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "telemetry/TelemetryLookup.h"
 
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 #include "telemetry/TelemetryPacket.h"
 
 #include <gtest/gtest.h>

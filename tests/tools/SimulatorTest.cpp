@@ -7,7 +7,7 @@
 
 #include "RecordingProbe.h"
 #include "TempDir.h"
-#include "app/avi/AviFormat.h"
+#include "avi/AviFormat.h"
 
 #include <gtest/gtest.h>
 

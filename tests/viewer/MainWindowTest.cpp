@@ -4,11 +4,11 @@
 
 #include "ViewerFixture.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
-#include "app/core/ViewerLayout.h"
-#include "app/viewer/CAboutDlg.h"
-#include "app/viewer/CardRemovalWatcher.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
+#include "core/ViewerLayout.h"
+#include "viewer/CAboutDlg.h"
+#include "viewer/CardRemovalWatcher.h"
 #include "controls/CDvButtonCtrl.h"
 #include "controls/CDvGsensorCtrl.h"
 #include "controls/CDvListCtrl.h"

@@ -3,7 +3,7 @@
 
 #include "ViewerFixture.h"
 
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 #include "controls/CDvButtonCtrl.h"
 #include "controls/CDvMapPanelCtrl.h"
 #include "controls/CDvTextCtrl.h"

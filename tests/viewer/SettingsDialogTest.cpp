@@ -4,9 +4,9 @@
 
 #include "TempDir.h"
 #include "ViewerFixture.h"
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
-#include "app/core/ViewerOptions.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
+#include "core/ViewerOptions.h"
 #include "controls/CDvButtonCtrl.h"
 #include "controls/CDvListCtrl.h"
 #include "controls/CSkinVerticleScrollbar.h"

@@ -4,8 +4,8 @@
 
 #include "RunCommand.h"
 #include "TempDir.h"
-#include "app/core/ViewerOptions.h"
-#include "app/viewer/CDravikViewerDlg.h"
+#include "core/ViewerOptions.h"
+#include "viewer/CDravikViewerDlg.h"
 #include "sim/CameraSimulator.h"
 
 #include <QTest>

@@ -3,9 +3,9 @@
 
 #include "ArgParser.h"
 #include "ToolCommands.h"
-#include "app/core/LanguageTable.h"
-#include "app/core/ProgramPaths.h"
-#include "app/core/StringIds.h"
+#include "core/LanguageTable.h"
+#include "core/ProgramPaths.h"
+#include "core/StringIds.h"
 #include "card/CardFileReader.h"
 #include "card/VorkApi.h"
 #include "settings/CardFormat.h"

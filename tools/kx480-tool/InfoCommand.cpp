@@ -4,7 +4,7 @@
 #include "ArgParser.h"
 #include "HiddenWindow.h"
 #include "ToolCommands.h"
-#include "app/avi/AviFormat.h"
+#include "avi/AviFormat.h"
 #include "playback/CPlaybackGraph.h"
 #include "playback/PinCount.h"
 #include "playback/StreamParseFilter.h"

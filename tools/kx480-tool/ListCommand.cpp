@@ -3,7 +3,7 @@
 
 #include "ArgParser.h"
 #include "ToolCommands.h"
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 #include "card/RecordingSource.h"
 
 #include <iostream>

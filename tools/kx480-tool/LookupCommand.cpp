@@ -4,7 +4,7 @@
 #include "ArgParser.h"
 #include "RecordingTelemetry.h"
 #include "ToolCommands.h"
-#include "app/core/ViewerOptions.h"
+#include "core/ViewerOptions.h"
 #include "telemetry/TelemetryLookup.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "MediaCommands.h"
 
-#include "app/core/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 
 #include <dlfcn.h>
 #include <iostream>

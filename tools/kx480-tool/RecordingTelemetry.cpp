@@ -1,6 +1,6 @@
 #include "RecordingTelemetry.h"
 
-#include "app/avi/TextPacketReader.h"
+#include "avi/TextPacketReader.h"
 
 namespace kx::tool {
 

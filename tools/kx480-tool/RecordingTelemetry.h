@@ -1,7 +1,7 @@
 #pragma once
 // Reading every telemetry packet of a recording file, as the viewer does when it opens one.
 
-#include "app/avi/AviReader.h"
+#include "avi/AviReader.h"
 #include "telemetry/TelemetryPacket.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 
 #include "ArgParser.h"
 #include "ToolCommands.h"
-#include "app/avi/CardRecordingRebuild.h"
+#include "avi/CardRecordingRebuild.h"
 
 #include <filesystem>
 #include <iostream>

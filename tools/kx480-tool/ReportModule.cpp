@@ -7,7 +7,7 @@
 #include "ArgParser.h"
 #include "HiddenWindow.h"
 #include "MediaCommands.h"
-#include "app/core/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 #include "map/CMapViewWnd.h"
 #include "map/WebEngineSetup.h"
 #include "playback/CPlaybackGraph.h"

@@ -1,6 +1,6 @@
 #include "sim/CameraSimulator.h"
 
-#include "app/avi/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "sim/CameraTime.h"
 #include "sim/Drive.h"
 #include "sim/H264Encoder.h"

@@ -3,7 +3,7 @@
 // recorded as AAC-LC (one chunk per AAC frame) or as 16-bit PCM in 100 ms chunks, mono at
 // 22050 Hz. Chunks are made on demand so that an hour of PCM never sits in memory.
 
-#include "app/avi/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "sim/CameraSimulator.h"
 #include "sim/Drive.h"
 #include "sim/SplitMix64.h"

@@ -1,7 +1,7 @@
 #include "card/ui/CFileInfoView.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/ProgramPaths.h"
+#include "core/LanguageTable.h"
+#include "core/ProgramPaths.h"
 #include "card/RecordingSource.h"
 #include "controls/CDvButtonCtrl.h"
 #include "controls/CDvTextCtrl.h"

@@ -1,8 +1,8 @@
 #include "card/ui/CFileLoadDlg.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/StringIds.h"
-#include "app/core/ViewerOptions.h"
+#include "core/LanguageTable.h"
+#include "core/StringIds.h"
+#include "core/ViewerOptions.h"
 #include "controls/CDvTextCtrl.h"
 #include "controls/ControlConstants.h"
 

@@ -8,8 +8,8 @@
 
 #include "GallerySheet.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/ViewerOptions.h"
+#include "core/LanguageTable.h"
+#include "core/ViewerOptions.h"
 #include "controls/CDvButtonCtrl.h"
 #include "controls/CDvGsensorCtrl.h"
 #include "controls/CDvListCtrl.h"

@@ -1,9 +1,9 @@
 #include "settings/ui/CSettingDlg.h"
 
-#include "app/core/LanguageTable.h"
-#include "app/core/ProgramPaths.h"
-#include "app/core/StringIds.h"
-#include "app/core/ViewerOptions.h"
+#include "core/LanguageTable.h"
+#include "core/ProgramPaths.h"
+#include "core/StringIds.h"
+#include "core/ViewerOptions.h"
 #include "settings/CameraOptions.h"
 #include "settings/SetupFile.h"
 #include "settings/TimeFile.h"
