@@ -32,48 +32,85 @@ bool AudioDecoder::Connect(const AudioFormat& output) {
     if (pin_.channels < 1 || pin_.channels > 8 || pin_.sampleRate <= 0 || output.channels < 1 || output.sampleRate <= 0)
         return false;
     output_ = output;
-    AVChannelLayout inputLayout;
-    av_channel_layout_default(&inputLayout, pin_.channels);
     av_channel_layout_default(&outputLayout_, output.channels);
-    AVSampleFormat inputFormat = AV_SAMPLE_FMT_NONE;
 
-    if (pin_.formatTag == kWaveFormatPcm) {
-        if (pin_.bitsPerSample == 16) pcmFormat_ = AV_SAMPLE_FMT_S16;
-        else if (pin_.bitsPerSample == 8) pcmFormat_ = AV_SAMPLE_FMT_U8;
-        else return false;
-        inputFormat = pcmFormat_;
-    } else if (pin_.formatTag == kWaveFormatAac) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-        CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
-        if (!context) return false;
-        context->sample_rate = pin_.sampleRate;
-        av_channel_layout_copy(&context->ch_layout, &inputLayout);
-        context->pkt_timebase = AVRational{static_cast<int>(pin_.scale), static_cast<int>(pin_.rate)};
-        if (!pin_.codecConfig.empty()) {
-            context->extradata = static_cast<std::uint8_t*>(
-                av_mallocz(pin_.codecConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-            if (!context->extradata) return false;
-            std::memcpy(context->extradata, pin_.codecConfig.data(), pin_.codecConfig.size());
-            context->extradata_size = static_cast<int>(pin_.codecConfig.size());
-        }
-        if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
-        inputFormat = context->sample_fmt;
-        codec_ = std::move(context);
-    } else {
-        DebugLog("%s: no decoder for sound format 0x%04X", pin_.name.c_str(), pin_.formatTag);
+    // 8- and 16-bit PCM is taken as it stands; everything else goes through its decoder.
+    if (pin_.formatTag == kWaveFormatPcm && (pin_.bitsPerSample == 16 || pin_.bitsPerSample == 8)) {
+        pcmFormat_ = pin_.bitsPerSample == 16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_U8;
+        AVChannelLayout inputLayout;
+        av_channel_layout_default(&inputLayout, pin_.channels);
+        const bool ok = MakeResampler(inputLayout, pcmFormat_, pin_.sampleRate);
+        av_channel_layout_uninit(&inputLayout);
+        connected_ = ok;
+        return ok;
+    }
+    const AVCodec* codec = pin_.codec != AV_CODEC_ID_NONE ? avcodec_find_decoder(pin_.codec) : nullptr;
+    if (!codec) {
+        DebugLog("%s: no decoder for %s", pin_.name.c_str(), pin_.codecText.c_str());
         return false;
     }
-
-    SwrContext* resampler = nullptr;
-    if (swr_alloc_set_opts2(&resampler, &outputLayout_, AV_SAMPLE_FMT_S16, output.sampleRate, &inputLayout,
-                            inputFormat, pin_.sampleRate, 0, nullptr) < 0)
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) return false;
+    context->sample_rate = pin_.sampleRate;
+    av_channel_layout_default(&context->ch_layout, pin_.channels);
+    context->block_align = pin_.blockAlign;
+    context->bit_rate = static_cast<std::int64_t>(pin_.bytesPerSecond) * 8;
+    context->bits_per_coded_sample = pin_.bitsPerSample;
+    context->codec_tag = pin_.formatTag;
+    context->pkt_timebase = AVRational{static_cast<int>(pin_.scale), static_cast<int>(pin_.rate)};
+    if (!pin_.codecConfig.empty()) {
+        context->extradata =
+            static_cast<std::uint8_t*>(av_mallocz(pin_.codecConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata) return false;
+        std::memcpy(context->extradata, pin_.codecConfig.data(), pin_.codecConfig.size());
+        context->extradata_size = static_cast<int>(pin_.codecConfig.size());
+    }
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        DebugLog("%s: the %s decoder does not open", pin_.name.c_str(), pin_.codecText.c_str());
         return false;
+    }
+    codec_ = std::move(context);
+    connected_ = true;
+    return true;
+}
+
+// The converter from the decoded sound to the sink's format; made again when the decoder's
+// output changes (some decoders tell their sample format only with the first frame).
+bool AudioDecoder::MakeResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate) {
+    SwrContext* resampler = nullptr;
+    // FFmpeg 5 takes the input layout through a pointer to non-const; it only reads it.
+    AVChannelLayout input{};
+    if (av_channel_layout_copy(&input, &layout) < 0) return false;
+    const int made = swr_alloc_set_opts2(&resampler, &outputLayout_, AV_SAMPLE_FMT_S16, output_.sampleRate, &input,
+                                         format, sampleRate, 0, nullptr);
+    av_channel_layout_uninit(&input);
+    if (made < 0) return false;
     resampler_.reset(resampler);
-    return swr_init(resampler) >= 0;
+    if (swr_init(resampler) < 0) {
+        resampler_.reset();
+        return false;
+    }
+    inputFormat_ = format;
+    inputRate_ = sampleRate;
+    inputChannels_ = layout.nb_channels;
+    return true;
+}
+
+bool AudioDecoder::ResamplerFits(const AVFrame& frame) {
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    if (resampler_ && format == inputFormat_ && frame.sample_rate == inputRate_ &&
+        frame.ch_layout.nb_channels == inputChannels_)
+        return true;
+    if (frame.ch_layout.nb_channels > 0) return MakeResampler(frame.ch_layout, format, frame.sample_rate);
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, pin_.channels);
+    const bool ok = MakeResampler(layout, format, frame.sample_rate);
+    av_channel_layout_uninit(&layout);
+    return ok;
 }
 
 void AudioDecoder::Start() {
-    if (resampler_ && !thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (connected_ && !thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
 void AudioDecoder::Join() {
@@ -84,7 +121,7 @@ void AudioDecoder::Restart(const SeekMark& mark) {
     mark_ = mark;
     haveTime_ = false;
     if (codec_) avcodec_flush_buffers(codec_.get());
-    swr_init(resampler_.get());
+    if (resampler_) swr_init(resampler_.get());
     tempoStarted_ = false;
     tempo_ = AudioTempo();
     if (mark.tempo != 1.0f && !tempo_.Open(output_, mark.tempo)) DebugLog("sound: cannot stretch to %.2f", mark.tempo);
@@ -107,7 +144,7 @@ FramePtr AudioDecoder::PcmFrame(const AVPacket& packet) const {
 // Converts one decoded frame to the sink's format and passes it on with its recording time.
 bool AudioDecoder::Convert(const AVFrame& decoded, std::int64_t pts) {
     FramePtr out = MakeFrame();
-    if (!out) return true;
+    if (!out || !ResamplerFits(decoded)) return true;
     out->format = AV_SAMPLE_FMT_S16;
     out->sample_rate = output_.sampleRate;
     av_channel_layout_copy(&out->ch_layout, &outputLayout_);
@@ -189,7 +226,7 @@ bool AudioDecoder::Decode(const QueuedPacket& in) {
         rest->sample_rate = output_.sampleRate;
         av_channel_layout_copy(&rest->ch_layout, &outputLayout_);
         double time = nextTime_;
-        if (swr_convert_frame(resampler_.get(), rest.get(), nullptr) >= 0 && rest->nb_samples > 0 &&
+        if (resampler_ && swr_convert_frame(resampler_.get(), rest.get(), nullptr) >= 0 && rest->nb_samples > 0 &&
             Trim(rest, time) && !Deliver(std::move(rest), time))
             return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The sound stage: a thread that decodes the sound pin (AAC with libavcodec, or PCM as it
-// stands), converts it to the sink's format, drops what lies before the seek target,
+// The sound stage: a thread that decodes the sound pin (with the libavcodec decoder of its
+// format tag, or 8- and 16-bit PCM as it stands), converts it to the sink's format, drops what lies before the seek target,
 // stretches it to the playing rate without changing its pitch, and queues it for the
 // renderer with its recording times.
 
@@ -34,6 +34,8 @@ private:
     void Restart(const SeekMark& mark);
     bool Decode(const QueuedPacket& in);
     FramePtr PcmFrame(const AVPacket& packet) const;
+    bool MakeResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate);
+    bool ResamplerFits(const AVFrame& frame);
     bool Convert(const AVFrame& decoded, std::int64_t pts);
     bool Trim(FramePtr& frame, double& time) const;
     bool Deliver(FramePtr frame, double time);
@@ -49,6 +51,10 @@ private:
     AVSampleFormat pcmFormat_ = AV_SAMPLE_FMT_NONE;
     CodecContextPtr codec_;  // null for PCM
     SwrContextPtr resampler_;
+    AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;  // what the resampler was made for
+    int inputRate_ = 0;
+    int inputChannels_ = 0;
+    bool connected_ = false;
     AudioTempo tempo_;
     std::thread thread_;
     std::atomic<int> finished_{-1};

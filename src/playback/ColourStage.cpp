@@ -13,6 +13,10 @@ namespace kx {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
+// Rows are padded to whole groups of 16 pixels. FFmpeg's vector converters write 8 pixels at a
+// time and, when a row has no room for the last group, leave the last width % 8 pixels
+// unwritten (a black band at the right of a picture 854 pixels wide).
+constexpr int kRowPixelAlignment = 16;
 
 // Planar YUV with luma in plane 0: the offset can be added to that plane alone.
 bool HasLumaPlane(AVPixelFormat format) {
@@ -56,7 +60,7 @@ VideoPicture ColourStage::Convert(const AVFrame& frame, VideoSize size, const Pi
         planes[0] = BrightenedLuma(frame, settings.brightness);
         strides[0] = frame.width;
     }
-    const int stride = size.width * kBytesPerPixel;
+    const int stride = (size.width + kRowPixelAlignment - 1) / kRowPixelAlignment * kRowPixelAlignment * kBytesPerPixel;
     pixels_.resize(static_cast<std::size_t>(stride) * size.height);
     std::uint8_t* out[4] = {pixels_.data(), nullptr, nullptr, nullptr};
     const int outStrides[4] = {stride, 0, 0, 0};

@@ -14,8 +14,9 @@ namespace kx {
 
 class ColourStage {
 public:
-    // The picture points into the stage's own buffer until the next call. An empty size or a
-    // failed conversion gives a picture without pixels.
+    // The picture points into the stage's own buffer until the next call; its rows are padded
+    // (stride at least the width x 4 bytes, a multiple of 64). An empty size or a failed
+    // conversion gives a picture without pixels.
     VideoPicture Convert(const AVFrame& frame, VideoSize size, const PictureSettings& settings);
 
 private:

@@ -1,5 +1,7 @@
 #include "playback/MoviIndex.h"
 
+#include "playback/CodecChoice.h"
+
 #include <algorithm>
 
 namespace kx {
@@ -27,6 +29,18 @@ bool TypeFits(Kind kind, FourCC id) {
     if (kind == Kind::Video) return ChunkTypeIs(id, "dc") || ChunkTypeIs(id, "db");
     if (kind == Kind::Audio) return ChunkTypeIs(id, "wb");
     return false;
+}
+
+// How a video chunk found by walking the movi list is known to be a key frame.
+enum class KeyRule { H264, Every, FirstOnly };
+
+KeyRule KeyRuleOf(const AviFileInfo& info, int stream) {
+    const auto& format = info.streams[stream].format;
+    const FourCC compression = format.size() >= kBitmapInfoHeaderSize ? ReadLE32(format.data() + 16) : 0;
+    const AVCodecID codec = VideoCodecFor(compression, info.streams[stream].header.handler);
+    if (codec == AV_CODEC_ID_H264) return KeyRule::H264;
+    if (IntraOnlyCodec(codec)) return KeyRule::Every;
+    return KeyRule::FirstOnly;
 }
 
 }  // namespace
@@ -113,6 +127,8 @@ bool MoviIndex::ReadIdx1(const ByteSource& source, const AviFileInfo& info) {
 void MoviIndex::Walk(const ByteSource& source, const AviFileInfo& info) {
     std::uint64_t at = info.moviFourccOffset + 4;
     std::uint8_t head[8 + kHeadBytes];
+    std::vector<KeyRule> rules;
+    for (std::size_t s = 0; s < info.streams.size(); ++s) rules.push_back(KeyRuleOf(info, static_cast<int>(s)));
     while (at + 8 <= info.moviEnd) {
         const std::size_t got = source.ReadAt(at, head, sizeof head);
         if (got < 8) return;
@@ -126,17 +142,27 @@ void MoviIndex::Walk(const ByteSource& source, const AviFileInfo& info) {
         const int stream = ChunkStream(id);
         const Kind kind = StreamKind(info, stream);
         if (TypeFits(kind, id)) {
-            const bool key = kind != Kind::Video || StartsWithKeyFrame(head + 8, std::min<std::size_t>(size, got - 8));
+            bool key = true;
+            if (kind == Kind::Video) {
+                const KeyRule rule = rules[static_cast<std::size_t>(stream)];
+                key = rule == KeyRule::Every ||
+                      (rule == KeyRule::H264 && StartsWithKeyFrame(head + 8, std::min<std::size_t>(size, got - 8)));
+            }
             Add(info, stream, at, size, key);
         }
         at += 8 + PaddedSize(size);
     }
 }
 
-// A stream without any chunk marked as a key frame is decoded from its first chunk on.
+// Every picture of an intra-only codec is a key frame, whatever an index says; another stream
+// without any chunk marked as a key frame is decoded from its first chunk on.
 void MoviIndex::MarkFirstKeyFrames(const AviFileInfo& info) {
     for (std::size_t s = 0; s < byStream_.size(); ++s) {
         if (StreamKind(info, static_cast<int>(s)) != Kind::Video || byStream_[s].empty()) continue;
+        if (KeyRuleOf(info, static_cast<int>(s)) == KeyRule::Every) {
+            for (const std::uint32_t at : byStream_[s]) chunks_[at].key = true;
+            continue;
+        }
         const bool anyKey = std::any_of(byStream_[s].begin(), byStream_[s].end(),
                                         [&](std::uint32_t at) { return chunks_[at].key; });
         if (!anyKey) chunks_[byStream_[s].front()].key = true;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 namespace kx {
 
 enum class PinMedia { Video, Audio, Text };
@@ -23,17 +27,27 @@ struct OutputPin {
     std::uint32_t sampleSize = 0;  // bytes per block of constant-rate sound; 0: one block per chunk
     std::uint64_t chunks = 0;      // chunks found in the movi list (frames of a video pin)
 
-    // Video: the BITMAPINFOHEADER's compression and size.
+    // The decoder the stream needs (from its codec tag), and a name for it in messages.
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    std::string codecText;
+    // The codec's configuration bytes after the BITMAPINFOHEADER or the WAVEFORMATEX.
+    std::vector<std::uint8_t> codecConfig;
+
+    // Video: the BITMAPINFOHEADER's compression, size and bits per pixel; the stream
+    // header's handler.
     FourCC compression = 0;
+    FourCC handler = 0;
     int width = 0;
     int height = 0;
+    int bitCount = 0;
 
-    // Sound: the WAVEFORMATEX fields and the codec's configuration bytes after it.
+    // Sound: the WAVEFORMATEX fields.
     std::uint16_t formatTag = 0;
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0;
-    std::vector<std::uint8_t> codecConfig;
+    std::uint32_t bytesPerSecond = 0;
+    std::uint16_t blockAlign = 0;
     // The first media type the pin offers has the PCM subtype.
     bool pcm = false;
 

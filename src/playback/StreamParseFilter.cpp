@@ -1,6 +1,7 @@
 #include "playback/StreamParseFilter.h"
 
 #include "core/DebugLog.h"
+#include "playback/CodecChoice.h"
 #include "playback/RecordingBytes.h"
 
 #include <algorithm>
@@ -57,11 +58,16 @@ void StreamParseFilter::MakePins() {
         if (stream.header.type == kFccVids) {
             pin.media = PinMedia::Video;
             pin.name = "Video " + std::to_string(++videoPins);
+            pin.handler = stream.header.handler;
             if (f.size() >= kBitmapInfoHeaderSize) {
                 pin.width = static_cast<int>(ReadLE32(f.data() + 4));
                 pin.height = static_cast<int>(ReadLE32(f.data() + 8));
+                pin.bitCount = ReadLE16(f.data() + 14);
                 pin.compression = ReadLE32(f.data() + 16);
+                pin.codecConfig.assign(f.begin() + kBitmapInfoHeaderSize, f.end());
             }
+            pin.codec = VideoCodecFor(pin.compression, pin.handler);
+            pin.codecText = VideoCodecText(pin.codec, pin.compression);
         } else if (stream.header.type == kFccAuds) {
             pin.media = PinMedia::Audio;
             pin.name = "Audio";
@@ -69,6 +75,8 @@ void StreamParseFilter::MakePins() {
                 pin.formatTag = ReadLE16(f.data());
                 pin.channels = ReadLE16(f.data() + 2);
                 pin.sampleRate = static_cast<int>(ReadLE32(f.data() + 4));
+                pin.bytesPerSecond = ReadLE32(f.data() + 8);
+                pin.blockAlign = ReadLE16(f.data() + 12);
                 pin.bitsPerSample = ReadLE16(f.data() + 14);
                 pin.pcm = pin.formatTag == kWaveFormatPcm;
             }
@@ -76,6 +84,8 @@ void StreamParseFilter::MakePins() {
                 const std::size_t extra = std::min<std::size_t>(ReadLE16(f.data() + 16), f.size() - kWaveFormatExBytes);
                 pin.codecConfig.assign(f.begin() + kWaveFormatExBytes, f.begin() + static_cast<std::ptrdiff_t>(kWaveFormatExBytes + extra));
             }
+            pin.codec = AudioCodecFor(pin.formatTag, pin.bitsPerSample, pin.codecConfig);
+            pin.codecText = AudioCodecText(pin.codec, pin.formatTag);
         } else if (stream.header.type == kFccTxts) {
             pin.media = PinMedia::Text;
             pin.name = "Text";

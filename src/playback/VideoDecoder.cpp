@@ -4,8 +4,21 @@
 #include "core/DebugLog.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx {
+
+namespace {
+
+bool IsKeyFrame(const AVFrame& frame) {
+#ifdef AV_FRAME_FLAG_KEY
+    return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame.key_frame != 0;
+#endif
+}
+
+}  // namespace
 
 VideoDecoder::VideoDecoder(const OutputPin& pin, PacketQueue& packets, FrameQueue& frames, int threads,
                            std::function<void()> onFinished)
@@ -19,21 +32,33 @@ VideoDecoder::VideoDecoder(const OutputPin& pin, PacketQueue& packets, FrameQueu
 VideoDecoder::~VideoDecoder() { Join(); }
 
 bool VideoDecoder::Connect() {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    const FourCC c = pin_.compression;
-    const bool h264 = c == kFccH264 || c == MakeFourCC("h264") || c == MakeFourCC("X264") || c == MakeFourCC("avc1");
-    if (!codec || !h264) {
-        DebugLog("%s: no decoder for compression %s", pin_.name.c_str(), FourCCText(pin_.compression).c_str());
+    const AVCodec* codec = pin_.codec != AV_CODEC_ID_NONE ? avcodec_find_decoder(pin_.codec) : nullptr;
+    if (!codec) {
+        DebugLog("%s: no decoder for %s", pin_.name.c_str(), pin_.codecText.c_str());
         return false;
     }
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return false;
     context->width = pin_.width;
     context->height = std::abs(pin_.height);
+    context->codec_tag = pin_.compression;
+    context->bits_per_coded_sample = pin_.bitCount;
     context->pkt_timebase = AVRational{static_cast<int>(pin_.scale), static_cast<int>(pin_.rate)};
     context->thread_count = threads_;
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
+    // Parameter sets (H.264 in Annex B or as an avcC record) and the like from the stream
+    // format; with an avcC record the decoder reads length-prefixed NAL units.
+    if (!pin_.codecConfig.empty()) {
+        context->extradata =
+            static_cast<std::uint8_t*>(av_mallocz(pin_.codecConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata) return false;
+        std::memcpy(context->extradata, pin_.codecConfig.data(), pin_.codecConfig.size());
+        context->extradata_size = static_cast<int>(pin_.codecConfig.size());
+    }
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        DebugLog("%s: the %s decoder does not open", pin_.name.c_str(), pin_.codecText.c_str());
+        return false;
+    }
     context_ = std::move(context);
     return true;
 }
@@ -60,23 +85,73 @@ PictureSettings VideoDecoder::Settings() const {
     return {adjust_ ? brightness_.load() : 0, flip_ && mirror_};
 }
 
+// The frame number a decoded picture is shown at. An AVI stream stores its frames in decoding
+// order, numbered one after another, and gives no presentation times: a decoder that reorders
+// (B-frames) hands its pictures out in presentation order, so the n-th picture out takes the
+// n-th smallest frame number fed in. A key frame starts a closed group whose first picture is
+// shown at its own number; reaching one resyncs after a picture the decoder dropped. A decoder
+// that does not reorder shows each picture at its own number.
+std::int64_t VideoDecoder::PresentationIndex(const AVFrame& frame) {
+    const std::int64_t own = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+    const bool reorders = context_->has_b_frames > 0;
+    std::int64_t index = own;
+    if (reorders && !fed_.empty()) {
+        const bool key = IsKeyFrame(frame);
+        if (own == AV_NOPTS_VALUE || !key || own <= fed_.top()) index = fed_.top();
+    }
+    if (index == AV_NOPTS_VALUE) return index;
+    while (!fed_.empty() && fed_.top() <= index) fed_.pop();
+    return index;
+}
+
 // Pictures before the seek target are decoded (they are the references of the target) but not
-// queued; a target beyond the last frame shows the last frame.
+// queued; a target beyond the last frame shows the last frame. When the target's own slot holds
+// no picture (an empty chunk: the picture before stays on the screen), the last picture before
+// the target is queued ahead of the next one, so the target shows what a player shows there.
 bool VideoDecoder::ReceiveFrames(const SeekMark& mark) {
     const std::int64_t first = std::min(pin_.UnitAt(mark.targetMs), lastIndex_);
-    for (;;) {
-        FramePtr frame = MakeFrame();
-        if (!frame || avcodec_receive_frame(context_.get(), frame.get()) < 0) return true;
-        const std::int64_t index = frame->best_effort_timestamp;
-        if (index == AV_NOPTS_VALUE || index < first) continue;
+    const auto push = [&](FramePtr frame, std::int64_t index) {
         QueuedFrame queued;
         queued.serial = mark.serial;
         queued.index = index;
         queued.time = static_cast<double>(index) * pin_.UnitSeconds();
         queued.duration = pin_.UnitSeconds();
         queued.frame = std::move(frame);
-        if (!frames_.Push(std::move(queued))) return false;
+        return frames_.Push(std::move(queued));
+    };
+    for (;;) {
+        FramePtr frame = MakeFrame();
+        const int got = frame ? avcodec_receive_frame(context_.get(), frame.get()) : AVERROR(ENOMEM);
+        // At the end of the stream a target after the last picture shows that picture.
+        if (got == AVERROR_EOF && held_) return push(std::move(held_), heldIndex_);
+        if (got < 0) return true;
+        const std::int64_t index = PresentationIndex(*frame);
+        if (index == AV_NOPTS_VALUE) continue;
+        if (index < first) {
+            held_ = std::move(frame);
+            heldIndex_ = index;
+            continue;
+        }
+        if (held_ && index > first && !push(std::move(held_), heldIndex_)) return false;
+        held_.reset();
+        if (!push(std::move(frame), index)) return false;
     }
+}
+
+void VideoDecoder::Restart() {
+    avcodec_flush_buffers(context_.get());
+    fed_ = {};
+    held_.reset();
+}
+
+bool VideoDecoder::Send(const AVPacket& packet, const SeekMark& mark) {
+    int sent = avcodec_send_packet(context_.get(), &packet);
+    if (sent == AVERROR(EAGAIN)) {
+        if (!ReceiveFrames(mark)) return false;
+        sent = avcodec_send_packet(context_.get(), &packet);
+    }
+    if (sent >= 0 && packet.pts != AV_NOPTS_VALUE) fed_.push(packet.pts);
+    return ReceiveFrames(mark);
 }
 
 void VideoDecoder::Run() {
@@ -84,23 +159,18 @@ void VideoDecoder::Run() {
     int serial = -1;
     while (packets_.Get(in)) {
         if (in.mark.serial != serial) {
-            avcodec_flush_buffers(context_.get());
+            Restart();
             serial = in.mark.serial;
         }
         if (!in.packet) {
             avcodec_send_packet(context_.get(), nullptr);
             if (!ReceiveFrames(in.mark)) return;
-            avcodec_flush_buffers(context_.get());
+            Restart();
             finished_ = serial;
             if (onFinished_) onFinished_();
             continue;
         }
-        int sent = avcodec_send_packet(context_.get(), in.packet.get());
-        if (!ReceiveFrames(in.mark)) return;
-        if (sent == AVERROR(EAGAIN)) {
-            avcodec_send_packet(context_.get(), in.packet.get());
-            if (!ReceiveFrames(in.mark)) return;
-        }
+        if (!Send(*in.packet, in.mark)) return;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The decoder stage of one camera channel ("FFDShow Decoder k"): a thread that decodes the
-// channel's H.264 packets with libavcodec and queues the pictures from the seek target on.
+// channel's packets with the libavcodec decoder of the stream's codec and queues the pictures from the seek target on.
 // PutParam takes the picture parameters by their numbers; they apply to every picture shown
 // afterwards.
 
@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <functional>
+#include <queue>
+#include <vector>
 #include <thread>
 
 namespace kx {
@@ -37,7 +39,8 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    // Opens the codec for the pin; false leaves the channel dark.
+    // Opens the codec for the pin; false leaves the channel dark (no decoder for the codec, or
+    // one that does not open with the stream's format).
     bool Connect();
     bool Connected() const { return context_ != nullptr; }
     void Start();
@@ -53,7 +56,10 @@ public:
 
 private:
     void Run();
+    void Restart();
+    bool Send(const AVPacket& packet, const SeekMark& mark);
     bool ReceiveFrames(const SeekMark& mark);
+    std::int64_t PresentationIndex(const AVFrame& frame);
 
     const OutputPin& pin_;
     PacketQueue& packets_;
@@ -64,6 +70,11 @@ private:
     std::thread thread_;
     std::atomic<int> finished_{-1};
     std::int64_t lastIndex_ = 0;  // the stream's last frame number
+    // Frame numbers of the packets fed since the last flush and not yet given to a picture.
+    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> fed_;
+    // The last picture before the seek target, kept until the first picture at or after it.
+    FramePtr held_;
+    std::int64_t heldIndex_ = 0;
     std::atomic<bool> adjust_{false};
     std::atomic<int> brightness_{0};
     std::atomic<bool> flip_{false};

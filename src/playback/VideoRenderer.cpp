@@ -58,8 +58,12 @@ bool VideoRenderer::Grab(ChannelImage& image) const {
     if (!picture.pixels) return false;
     image.width = picture.width;
     image.height = picture.height;
-    image.pixels.resize(static_cast<std::size_t>(picture.stride) * picture.height);
-    std::memcpy(image.pixels.data(), picture.pixels, image.pixels.size());
+    // The grab has rows of exactly width x 4 bytes; the stage's rows are padded.
+    const auto row = static_cast<std::size_t>(picture.width) * 4;
+    image.pixels.resize(row * static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image.pixels.data() + row * static_cast<std::size_t>(y),
+                    picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride, row);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -115,10 +116,48 @@ TEST_F(PlaybackToolTest, FrameSavesThePictureAtThePosition) {
     }
 }
 
+// A grab of a picture whose width is no multiple of 8 keeps its right-hand columns: they match
+// FFmpeg's own decode of the same frame.
+TEST_F(PlaybackToolTest, FrameKeepsTheRightColumnsOfEveryWidth) {
+    for (const int width : {854, 642, 1366, 640}) {
+        SCOPED_TRACE(width);
+        const std::string size = std::to_string(width) + "x96";
+        const std::string path = dir / ("w" + std::to_string(width) + ".avi");
+        ASSERT_EQ(Tool("gen " + path + " --channels 1 --audio none --seconds 1.2 --size " + size).status, 0);
+        const std::string png = dir / "grab.png";
+        ASSERT_EQ(Tool("frame " + path + " --at 1000 -o " + png).status, 0);
+        const sim::FrameMark mark = MarkOfSavedPicture(png, AV_CODEC_ID_PNG);
+        ASSERT_TRUE(mark.found);
+
+        const std::string grabRgb = dir / "grab.rgb", refRgb = dir / "ref.rgb";
+        ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + png + " -f rawvideo -pix_fmt rgb24 " + grabRgb).status, 0);
+        ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + path + " -map 0:v:0 -vf 'select=eq(n\\," +
+                             std::to_string(mark.frame) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 " + refRgb)
+                      .status,
+                  0);
+        const std::string grab = ReadFileBytes(grabRgb), ref = ReadFileBytes(refRgb);
+        const std::size_t row = static_cast<std::size_t>(width) * 3;
+        ASSERT_EQ(ref.size(), row * 96);
+        ASSERT_EQ(grab.size(), ref.size());
+        // Per column, the mean difference of the last 16 columns.
+        for (int x = width - 16; x < width; ++x) {
+            double diff = 0, level = 0;
+            for (std::size_t y = 0; y < 96; ++y)
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::size_t at = y * row + static_cast<std::size_t>(x) * 3 + c;
+                    diff += std::abs(static_cast<unsigned char>(grab[at]) - static_cast<unsigned char>(ref[at]));
+                    level += static_cast<unsigned char>(ref[at]);
+                }
+            EXPECT_LT(diff / (96 * 3), 6.0) << "column " << x;
+            EXPECT_GT(level / (96 * 3), 20.0) << "column " << x << " is dark in FFmpeg's decode too";
+        }
+    }
+}
+
 TEST_F(PlaybackToolTest, FrameFailsWithAReason) {
     const std::string one = Make("one.avi", 1, sim::AudioKind::None);
-    for (const std::string& args : {"frame " + dir / "missing.avi" + " --at 0 -o " + dir / "x.png",
-                                   "frame " + one + " --at 0 --channel 1 -o " + dir / "x.png",
+    EXPECT_EQ(Tool("frame " + dir / "missing.avi" + " --at 0 -o " + dir / "x.png").status, 2);
+    for (const std::string& args : {"frame " + one + " --at 0 --channel 1 -o " + dir / "x.png",
                                    "frame " + one + " --at 0 -o " + dir / "x.bmp", "frame " + one + " --at 0",
                                    "frame " + one + " -o " + dir / "x.png",
                                    "frame " + one + " --at 0 --brightness 300 -o " + dir / "x.png"}) {

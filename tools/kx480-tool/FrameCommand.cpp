@@ -5,6 +5,7 @@
 
 #include "ArgParser.h"
 #include "HiddenWindow.h"
+#include "RecordingCheck.h"
 #include "StillImageFile.h"
 #include "ToolCommands.h"
 #include "playback/CPlaybackGraph.h"
@@ -36,12 +37,13 @@ int FrameCommand(const Args& args) {
         return kExitFailure;
     }
     const std::string& path = p.positional()[0];
+    if (!CheckRecordingFile("frame", path)) return kExitUnreadable;
 
     HiddenPlayer hidden;
     CPlaybackGraph& player = hidden.player;
     if (!hidden.Open(path)) {
-        std::cerr << "kx480-tool frame: cannot open " << path << " as a recording\n";
-        return kExitFailure;
+        std::cerr << "kx480-tool frame: " << path << " is not a readable recording (the player cannot open it)\n";
+        return kExitUnreadable;
     }
     const int k = static_cast<int>(channel) + 1;
     if (player.MediaGraph()->Decoder(k) == nullptr) {

@@ -3,6 +3,7 @@
 
 #include "ArgParser.h"
 #include "HiddenWindow.h"
+#include "RecordingCheck.h"
 #include "ToolCommands.h"
 #include "avi/AviFormat.h"
 #include "playback/CPlaybackGraph.h"
@@ -38,6 +39,7 @@ int InfoCommand(const Args& args) {
         return kExitFailure;
     }
     const std::string& path = p.positional()[0];
+    if (!CheckRecordingFile("info", path)) return kExitUnreadable;
     HiddenPlayer hidden;
     CPlaybackGraph& player = hidden.player;
     if (!hidden.Open(path)) {
