@@ -17,6 +17,8 @@ namespace kx {
 namespace {
 
 constexpr std::size_t kCopyPieceBytes = 0x40000;  // card data are read in 256 KiB pieces
+// Copies inside the kernel go in pieces small enough to notice a cancel quickly.
+constexpr std::size_t kKernelCopyPieceBytes = std::size_t{64} << 20;
 constexpr std::size_t kTextTypeOffset = 232;      // first byte of the second stream's type
 constexpr std::size_t kStreamCountOffset = 56;
 constexpr std::size_t kMaxNameBytes = 200;
@@ -75,6 +77,8 @@ private:
 
 PreparedRecording Failed(std::string why) { return {PreparedRecording::Play::Failed, {}, std::move(why)}; }
 
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
 }  // namespace
 
 FileRecordingReader::~FileRecordingReader() {
@@ -95,10 +99,11 @@ long long FileRecordingReader::Read(void* buffer, std::size_t size) {
     }
 }
 
-bool FileRecordingReader::CopyRestTo(int fd, std::uint64_t& copied) {
+bool FileRecordingReader::CopyRestTo(int fd, std::uint64_t& copied, const std::atomic<bool>* cancel) {
     copied = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(fd_, nullptr, fd, nullptr, std::size_t{1} << 30, 0);
+        if (Cancelled(cancel)) return false;
+        const ssize_t n = ::copy_file_range(fd_, nullptr, fd, nullptr, kKernelCopyPieceBytes, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
@@ -123,7 +128,7 @@ std::string ScratchFileName(const std::string& cardName) {
 }
 
 PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::string& fileName,
-                                       const std::string& scratchFolder) {
+                                       const std::string& scratchFolder, const std::atomic<bool>* cancel) {
     // The RIFF header and as much of the header list as the decision needs.
     std::vector<std::uint8_t> head(20);
     if (ReadUpTo(reader, head.data(), 20) != 20) return Failed("not a recording: shorter than a RIFF header");
@@ -160,17 +165,29 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
         left -= n;
     }
     std::uint64_t copied = 0;
-    const bool fast = written && reader.CopyRestTo(movi.fd(), copied);
+    const bool fast = written && reader.CopyRestTo(movi.fd(), copied, cancel);
     // A fast copy that failed part-way cannot be resumed by reading: the file position moved.
     if (!fast && copied > 0) written = false;
-    for (long long n; written && !fast && (n = reader.Read(piece.data(), piece.size())) > 0;)
+    for (long long n; written && !fast && !Cancelled(cancel) && (n = reader.Read(piece.data(), piece.size())) > 0;)
         written = movi.Write(piece.data(), static_cast<std::size_t>(n));
     written = header.Close() && movi.Close() && written;
+    const auto removeAll = [&] {
+        for (const std::string& path : {headerPath, moviPath, target}) fs::remove(path, ec);
+    };
+    if (Cancelled(cancel)) {
+        removeAll();
+        return Failed(kRebuildCancelled);
+    }
     if (!written) return Failed(kTextCannotRepair);
 
     std::string error;
-    if (!RebuildRecording(headerPath, moviPath, target, twoStreamText, riffSize, &error))
+    if (!RebuildRecording(headerPath, moviPath, target, twoStreamText, riffSize, &error, cancel)) {
+        if (error == kRebuildCancelled) {
+            removeAll();
+            return Failed(kRebuildCancelled);
+        }
         return Failed(fileName + " cannot be rebuilt: " + error);
+    }
     return {PreparedRecording::Play::Rebuilt, target, {}};
 }
 

@@ -4,6 +4,7 @@
 // first copied into the scratch folder as two work files, the header and the rest, and rebuilt
 // there into "<name>_REPAIR.avi" or "<name>_AddAudio.avi", which is then played instead.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -16,10 +17,12 @@ public:
     // Reads up to `size` bytes; returns how many, 0 or less at the end or on an error.
     virtual long long Read(void* buffer, std::size_t size) = 0;
     // Copies everything not yet read to the file `fd` when the reader can do that faster than
-    // Read (a file on disk: a copy inside the kernel). False when it cannot; then nothing was
-    // copied or `copied` says how much was.
-    virtual bool CopyRestTo(int fd, std::uint64_t& copied) {
+    // Read (a file on disk: a copy inside the kernel), stopping between pieces once `cancel`
+    // is set. False when it cannot or was cancelled; then nothing was copied or `copied` says
+    // how much was.
+    virtual bool CopyRestTo(int fd, std::uint64_t& copied, const std::atomic<bool>* cancel) {
         (void)fd;
+        (void)cancel;
         copied = 0;
         return false;
     }
@@ -31,7 +34,7 @@ public:
     ~FileRecordingReader() override;
     bool Open(const std::string& path);
     long long Read(void* buffer, std::size_t size) override;
-    bool CopyRestTo(int fd, std::uint64_t& copied) override;
+    bool CopyRestTo(int fd, std::uint64_t& copied, const std::atomic<bool>* cancel) override;
 
 private:
     int fd_ = -1;
@@ -51,8 +54,10 @@ inline constexpr char kTextCannotRepair[] = "손상된 파일을 복구할 수 �
 // rebuilds it in `scratchFolder` (created when missing). `fileName` is the recording's name on
 // the card; the work files and the target are named after it and always land inside the
 // scratch folder. An existing, complete "_AddAudio.avi" target is reused as it is.
+// Setting `cancel` stops the copy and the rebuild within a piece of data: the work files and
+// the partial target are removed and the result is Failed with the error kRebuildCancelled.
 PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::string& fileName,
-                                       const std::string& scratchFolder);
+                                       const std::string& scratchFolder, const std::atomic<bool>* cancel = nullptr);
 
 // A card file name made safe to name files in the scratch folder with: no folder separators,
 // no "..", no control characters, and not longer than a card file name can be.

@@ -174,6 +174,7 @@ public:
         for (std::uint64_t at = job_.walk.chunksStart; at < job_.walk.chunksEnd;) {
             const auto chunk = ChunkAt(job_.movi, at, job_.walk.chunksEnd);
             if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
+            if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
             if (!CopyChunk(*chunk)) return false;
             at = chunk->next;
         }
@@ -416,8 +417,9 @@ bool AddSilence(RebuildJob& job, std::uint32_t /*riffSize: the sizes are counted
 }
 
 bool RebuildRecording(const std::string& headerPath, const std::string& moviPath, const std::string& targetPath,
-                      bool addSilence, std::uint32_t riffSize, std::string* error) {
+                      bool addSilence, std::uint32_t riffSize, std::string* error, const std::atomic<bool>* cancel) {
     RebuildJob job;
+    job.cancel = cancel;
     job.addSilence = addSilence || riffSize != 0;
     job.targetPath = targetPath;
     job.indexPath = targetPath + ".idx";

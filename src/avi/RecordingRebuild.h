@@ -16,6 +16,7 @@
 #include "avi/AviFormat.h"
 #include "avi/BufferedFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,13 +61,18 @@ struct RebuildJob {
     MoviWalk walk;
     std::uint32_t indexEntries = 0;
     std::string error;
+    const std::atomic<bool>* cancel = nullptr;  // set: the copy stops at the next chunk
 };
 
+// The error a cancelled rebuild ends with.
+inline constexpr char kRebuildCancelled[] = "cancelled";
+
 // Opens the three files and rebuilds: silence only when `riffSize` is not 0, a repair
-// otherwise. False when the target could not be made; the partial target is removed and
-// `error` (if given) says why.
+// otherwise. False when the target could not be made or `cancel` was set on the way; the
+// partial target is removed and `error` (if given) says why (kRebuildCancelled when cancelled).
 bool RebuildRecording(const std::string& headerPath, const std::string& moviPath, const std::string& targetPath,
-                      bool addSilence, std::uint32_t riffSize, std::string* error = nullptr);
+                      bool addSilence, std::uint32_t riffSize, std::string* error = nullptr,
+                      const std::atomic<bool>* cancel = nullptr);
 
 // Walks the movi list of job.movi into job.walk; returns D, the bytes of intact chunks (0 for
 // none).

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 using namespace kx;
@@ -119,6 +120,48 @@ TEST_F(Rebuild, RepairsACutOffTwoStreamRecordingWithSilence) {
     EXPECT_EQ(r.headers[0].length, 1800u);
     EXPECT_EQ(r.Of("01wb").size(), 600u);
     EXPECT_EQ(r.index.size(), chunks + 600);
+}
+
+// A reader as a card gives it (no copy inside the kernel) that sets the cancel flag after a
+// number of reads, as the window does when it closes during the copy.
+class CancellingReader final : public RecordingReader {
+public:
+    CancellingReader(const std::string& path, int readsBeforeCancel, std::atomic<bool>& cancel)
+        : left_(readsBeforeCancel), cancel_(cancel) {
+        EXPECT_TRUE(file_.Open(path));
+    }
+    long long Read(void* buffer, std::size_t size) override {
+        if (--left_ == 0) cancel_ = true;
+        return file_.Read(buffer, size);
+    }
+
+private:
+    FileRecordingReader file_;
+    int left_;
+    std::atomic<bool>& cancel_;
+};
+
+// Cancelling stops the copy to the work files and the rebuild itself; either way nothing is
+// left in the scratch folder.
+TEST_F(Rebuild, ACancelledCopyOrRebuildStopsAndRemovesItsFiles) {
+    WriteSmallAvi(dir / "REC_3.avi", {.videoStreams = 1, .frames = 900, .fps = 30, .finish = false});
+    std::atomic<bool> cancel{false};
+    CancellingReader reader(dir / "REC_3.avi", 4, cancel);
+    const auto copy = PrepareCardRecording(reader, "REC_3.avi", scratch, &cancel);
+    EXPECT_EQ(copy.play, PreparedRecording::Play::Failed);
+    EXPECT_EQ(copy.error, kRebuildCancelled);
+    EXPECT_TRUE(fs::is_empty(scratch));
+
+    // The work files made without a cancel, then a rebuild that is cancelled from the start.
+    ASSERT_EQ(Prepare(dir / "REC_3.avi", scratch).play, PreparedRecording::Play::Rebuilt);
+    const std::string target = scratch + "/again.avi";
+    std::string error;
+    cancel = true;
+    EXPECT_FALSE(RebuildRecording(scratch + "/REC_3.avi_hdlr", scratch + "/REC_3.avi_movi", target, false, 0, &error,
+                                  &cancel));
+    EXPECT_EQ(error, kRebuildCancelled);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target + ".idx"));
 }
 
 TEST_F(Rebuild, ACutRecordingKeepsEveryIntactChunkOfEveryStream) {
