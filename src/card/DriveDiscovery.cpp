@@ -2,8 +2,14 @@
 
 #include "card/VorkApi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <set>
 #include <sstream>
 
@@ -64,6 +70,38 @@ CardImageOption ParseCardImageOption(const std::string& value) {
     return {value.substr(0, colon), value.substr(colon + 1)};
 }
 
+bool IsCardReaderDisk(const std::string& disk, const std::string& removableFlag) {
+    return removableFlag == "1" || disk.rfind("mmcblk", 0) == 0;
+}
+
+std::string DiskAccessNote(const std::string& devicePath, const std::string& mountPoint, int error) {
+    if (error != EACCES && error != EPERM) return {};
+    std::string groupName;
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) == 0)
+        if (const struct group* g = ::getgrgid(st.st_gid)) groupName = g->gr_name;
+    std::string note = devicePath + " (the disk of " + mountPoint + ") cannot be opened for reading: " +
+                       std::strerror(error) + ". A camera card's recordings are read from the disk itself, so they are not listed.";
+    if (!groupName.empty())
+        note += " Add your account to the group \"" + groupName + "\" that may read it (sudo usermod -aG " + groupName +
+                " $USER), log in again and reopen the card.";
+    else
+        note += " Give your account read access to " + devicePath + " and reopen the card.";
+    return note;
+}
+
+namespace {
+
+int OpenError(const DriveDiscoveryRoots& roots, const std::string& path) {
+    if (roots.openError) return roots.openError(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
 std::vector<SourceDrive> DiscoverRemovableDrives(const DriveDiscoveryRoots& roots,
                                                  const std::vector<CardImageOption>& images) {
     const std::vector<MountedDevice> mounts = ReadMountedDevices(roots.mountInfo);
@@ -77,12 +115,14 @@ std::vector<SourceDrive> DiscoverRemovableDrives(const DriveDiscoveryRoots& root
     for (const MountedDevice& m : mounts) {
         const std::string disk = ParentDisk(roots, m.device);
         if (systemDisks.count(disk) || !seenRoots.insert(m.mountPoint).second) continue;
-        if (ReadFirstLine(roots.sysBlock + "/" + disk + "/removable") != "1") continue;
+        if (!IsCardReaderDisk(disk, ReadFirstLine(roots.sysBlock + "/" + disk + "/removable"))) continue;
         SourceDrive d;
         d.index = static_cast<int>(drives.size());
         d.root = m.mountPoint;
         d.devicePath = roots.dev + "/" + disk;
-        d.kind = KX_Vork_Check_Vork_partition(d.devicePath.c_str()) ? SourceKind::Card : SourceKind::RemovableDrive;
+        d.accessNote = DiskAccessNote(d.devicePath, d.root, OpenError(roots, d.devicePath));
+        d.kind = d.accessNote.empty() && KX_Vork_Check_Vork_partition(d.devicePath.c_str()) ? SourceKind::Card
+                                                                                             : SourceKind::RemovableDrive;
         drives.push_back(d);
     }
     for (const CardImageOption& image : images) {

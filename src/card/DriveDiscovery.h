@@ -5,7 +5,9 @@
 
 #include "card/RecordingInfo.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -19,10 +21,24 @@ struct CardImageOption {
 CardImageOption ParseCardImageOption(const std::string& value);
 
 struct DriveDiscoveryRoots {
+    DriveDiscoveryRoots() = default;
+    DriveDiscoveryRoots(std::string mountInfoFile, std::string sysBlockFolder, std::string devFolder)
+        : mountInfo(std::move(mountInfoFile)), sysBlock(std::move(sysBlockFolder)), dev(std::move(devFolder)) {}
+
     std::string mountInfo = "/proc/self/mountinfo";
     std::string sysBlock = "/sys/class/block";
     std::string dev = "/dev";  // where the disks' device nodes are
+    // Opens a disk for reading and gives 0 or the errno of the failure; null for open(2).
+    // Tests stand in a refusal here, since root opens every device.
+    std::function<int(const std::string&)> openError;
 };
+
+// Built-in SD slots (mmcblk*) report removable 0, yet they hold cards.
+bool IsCardReaderDisk(const std::string& disk, const std::string& removableFlag);
+
+// The note for a disk that cannot be opened with `error` (an errno); empty for errors that are
+// not about permission (a missing or busy device says nothing useful to the user).
+std::string DiskAccessNote(const std::string& devicePath, const std::string& mountPoint, int error);
 
 // The removable drives, then the card images, in that order (the computer entry is added by
 // the recording source). `roots` lets tests point discovery at a fixture tree.

@@ -33,6 +33,10 @@ struct SourceDrive {
     std::string root;        // mount point (or the computer entry's name)
     std::string devicePath;  // the card's disk ("/dev/sdb") or card image
     SourceKind kind = SourceKind::RemovableDrive;
+    // Why the disk could not be read to look for the camera's partition (a desktop account
+    // often may not open /dev/sdX); empty when it could. Such a drive is listed as a plain
+    // drive, and this says which device, which permission and what to do.
+    std::string accessNote;
 };
 
 // Kinds by the name's first three letters, as the playlist shows and filters them.

@@ -137,11 +137,19 @@ int CRecordingSource::ScanFolder(const std::string& folder, int group) {
     int count = 0;
     for (auto& [name, type] : entries) {
         struct stat st {};
-        const bool known = type != DT_UNKNOWN;
+        bool known = type != DT_UNKNOWN && type != DT_LNK;
         if (!known && ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        // Links are not followed: a link to a folder could lead back up the tree.
-        const bool isFolder = known ? type == DT_DIR : S_ISDIR(st.st_mode);
-        const bool isFile = known ? type == DT_REG : S_ISREG(st.st_mode);
+        // A link to a file is taken as the file (a folder of links to recordings is a common
+        // way to gather them); a link to a folder is not followed, as it could lead back up
+        // the tree.
+        bool isFolder = known ? type == DT_DIR : S_ISDIR(st.st_mode);
+        bool isFile = known ? type == DT_REG : S_ISREG(st.st_mode);
+        if (!known && S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            isFolder = false;
+            isFile = ::fstatat(::dirfd(dir), name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode);
+            st = target;
+        }
         if (isFolder) {
             ScanFolder(prefix + name, group);
             ++count;  // a subfolder whose scan ran counts once, whatever it held

@@ -112,7 +112,7 @@ std::vector<CardListEntry> FillCardList(const DriveDiscoveryRoots& roots,
         const std::vector<Mount>& diskMounts = mountsOfDisk[disk];
         if (std::any_of(diskMounts.begin(), diskMounts.end(), [](const Mount& m) { return IsSystemFolder(m.mountPoint); }))
             continue;
-        if (ReadFirstLine((fs::path(roots.sysBlock) / disk / "removable").string()) != "1") continue;
+        if (!IsCardReaderDisk(disk, ReadFirstLine((fs::path(roots.sysBlock) / disk / "removable").string()))) continue;
         const auto first = std::find_if(diskMounts.begin(), diskMounts.end(), [&](const Mount& m) {
             return m.device != disk && ReadFirstLine((fs::path(roots.sysBlock) / m.device / "partition").string()) == "1";
         });

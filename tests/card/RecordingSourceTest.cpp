@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using namespace kx;
@@ -66,6 +68,42 @@ TEST_F(SourceTest, ListsOnlyMountedRemovableDisksThatDoNotHoldTheSystem) {
     EXPECT_EQ(d[2].kind, SourceKind::Computer);
 }
 
+// A built-in SD slot reports removable 0 and is still a card reader; a card disk the account
+// may not open is listed as a plain drive with a note naming the device, the error and what to
+// do, while a disk that is merely missing gives no note.
+TEST_F(SourceTest, BuiltInSlotsAreListedAndAnUnreadableCardDiskSaysWhy) {
+    const std::string sys = dir / "sys";
+    fs::create_directories(sys + "/class/block");
+    for (const char* d : {"mmcblk0", "sdb", "nvme0n1"}) {
+        Touch(sys + "/devices/" + d + "/removable");
+        WriteFileBytes(sys + "/devices/" + d + "/removable", std::string(d) == "sdb" ? "1\n" : "0\n");
+        fs::create_directory_symlink(sys + "/devices/" + d, sys + "/class/block/" + d);
+        const std::string partName = std::string(d) + (std::string(d) == "sdb" ? "1" : "p1");
+        const std::string part = sys + "/devices/" + d + "/" + partName;
+        Touch(part + "/partition");
+        fs::create_directory_symlink(part, sys + "/class/block/" + partName);
+    }
+    WriteFileBytes(dir / "mountinfo",
+                   "30 22 179:1 / /media/kim/SLOT rw - vfat /dev/mmcblk0p1 rw\n"
+                   "31 22 8:17 / /media/kim/READER rw - vfat /dev/sdb1 rw\n"
+                   "32 22 259:1 / /home rw - ext4 /dev/nvme0n1p1 rw\n");
+    DriveDiscoveryRoots roots{dir / "mountinfo", sys + "/class/block", dir / "dev"};
+    roots.openError = [&](const std::string& path) { return path == dir / "dev/sdb" ? EACCES : ENOENT; };
+    source.SetDiscoveryRoots(roots);
+    ASSERT_EQ(source.DiscoverDrives(), 3);
+    const auto& d = source.Drives();
+    EXPECT_EQ(d[0].root, "/media/kim/SLOT");
+    EXPECT_EQ(d[0].devicePath, dir / "dev/mmcblk0");
+    EXPECT_EQ(d[0].accessNote, "");
+    EXPECT_EQ(d[1].root, "/media/kim/READER");
+    EXPECT_EQ(d[1].kind, SourceKind::RemovableDrive);
+    EXPECT_NE(d[1].accessNote.find(dir / "dev/sdb"), std::string::npos) << d[1].accessNote;
+    EXPECT_NE(d[1].accessNote.find("/media/kim/READER"), std::string::npos);
+    EXPECT_NE(d[1].accessNote.find(std::strerror(EACCES)), std::string::npos);
+    EXPECT_NE(d[1].accessNote.find("read access"), std::string::npos) << "no device node: no group to name";
+    EXPECT_EQ(d[2].root, kComputerEntryName);
+}
+
 TEST_F(SourceTest, LoadsFoldersWithSubfoldersAndSortsByTheTimeInTheName) {
     const std::string root = dir / "drive";
     Touch(root + "/NORMAL/REC_20120305_143000_2.avi", 4096);
@@ -89,6 +127,28 @@ TEST_F(SourceTest, LoadsFoldersWithSubfoldersAndSortsByTheTimeInTheName) {
     EXPECT_EQ(source.SizeKbOf(r[2]), 4u);
     EXPECT_EQ(r[2].group, 1);
     EXPECT_EQ(r[2].cardFileId, -1);
+}
+
+// A folder of links to recordings lists them (with the target's size); a link to a folder is
+// not followed, so a link back up the tree cannot loop, and a dangling link is passed over.
+TEST_F(SourceTest, LinksToRecordingsAreListedAndLinksToFoldersAreNot) {
+    const std::string store = dir / "store";
+    Touch(store + "/REC_20120305_143000_1.avi", 3072);
+    Touch(dir / "elsewhere/EVT_20120305_150000_1.avi", 1024);
+    const std::string root = dir / "links";
+    fs::create_directories(root);
+    fs::create_symlink(store + "/REC_20120305_143000_1.avi", root + "/REC_20120305_143000_1.avi");
+    fs::create_symlink(dir / "missing/REC_20120305_160000_1.avi", root + "/REC_20120305_160000_1.avi");
+    fs::create_directory_symlink(dir / "elsewhere", root + "/elsewhere");
+    fs::create_directory_symlink(root, root + "/loop");
+    source.SetDiscoveryRoots({dir / "none", dir / "none", dir / "none"});
+    source.DiscoverDrives();
+    ASSERT_TRUE(source.LoadSource(0, {root}, true));
+    const auto& r = source.Recordings();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].name, "REC_20120305_143000_1.avi");
+    EXPECT_EQ(r[0].fullPath, root + "/REC_20120305_143000_1.avi");
+    EXPECT_EQ(source.SizeKbOf(r[0]), 3u);
 }
 
 TEST_F(SourceTest, ChosenFilesGetTheExtensionAndAMissingOneStopsTheLoad) {
