@@ -70,10 +70,12 @@ bool PutOnCard(CardRootFolder& root, const std::string& localPath, const std::st
     return ok;
 }
 
-std::unique_ptr<CardRootFolder> RootOfUnmountedDisk(const std::string& disk) {
+// Partition 1 of a disk that is not mounted. A volume this format made is reached with the
+// strict geometry check, so that files go back only onto a volume every FAT driver reads.
+std::unique_ptr<CardRootFolder> RootOfUnmountedDisk(const std::string& disk, FatCheck check) {
     const auto partition = ReadFirstPartition(disk);
     if (!partition) return nullptr;
-    return MakeFatCardRoot(disk, partition->firstSector * kx::card::kSectorBytes);
+    return MakeFatCardRoot(disk, partition->firstSector * kx::card::kSectorBytes, check);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -159,6 +161,7 @@ FormatCardOutcome FormatCard(const FormatCardRequest& request, const FormatCardC
         }
     }
 
+    bool unmounted = false;
     if (saved) {
         // Step 3: whether this platform can format the card at all.
         std::string refusal = CannotFormat(request);
@@ -167,7 +170,8 @@ FormatCardOutcome FormatCard(const FormatCardRequest& request, const FormatCardC
             if (RunProgram({"umount", card.rootFolder}, &output) != 0)
                 refusal = "cannot unmount " + card.rootFolder + (output.empty() ? std::string() : ": " + output);
             else
-                root = RootOfUnmountedDisk(disk);  // its files are put back on the partition itself
+                root = RootOfUnmountedDisk(disk, FatCheck::Skip);  // its files are put back on the partition itself
+            unmounted = refusal.empty();
         }
         if (!refusal.empty()) {
             note(kStrMsgFormatUnsupported, refusal);
@@ -176,6 +180,7 @@ FormatCardOutcome FormatCard(const FormatCardRequest& request, const FormatCardC
             std::string error;
             out.formatDone = FormatFirstPartitionFat32(disk, "", error);
             if (!out.formatDone) note(kStrMsgFormatFailed, error);
+            else if (!card.isImage || card.imageRootFolder.empty()) root = RootOfUnmountedDisk(disk, FatCheck::Strict);
         } else {
             // Step 5: the camera's card.
             out.partitionResult = RepartitionCard(disk);
@@ -187,8 +192,7 @@ FormatCardOutcome FormatCard(const FormatCardRequest& request, const FormatCardC
                 if (FormatFirstPartitionFat32(disk, request.modelName, error)) note(kStrMsgFormatDone, "");
                 else note(kStrMsgFormatNotStarted, error);
                 // The new partition 1 is where the files go back.
-                if (card.isImage && card.imageRootFolder.empty()) root = RootOfUnmountedDisk(disk);
-                else if (!card.isImage) root = RootOfUnmountedDisk(disk);
+                if (!card.isImage || card.imageRootFolder.empty()) root = RootOfUnmountedDisk(disk, FatCheck::Strict);
             }
         }
     }
@@ -206,17 +210,38 @@ FormatCardOutcome FormatCard(const FormatCardRequest& request, const FormatCardC
         putBack(fresh.string(), kInstallerName, false);
     if (setup) putBack(setup->savedPath, setup->cardName, true);
     if (!out.keptFiles.empty()) {
+        // Whatever was noted before, the card lost files the user had on it: the format failed.
         std::string kept = "The card's files are kept in ";
         kept.append(request.saveFolder).append(":");
         for (const std::string& f : out.keptFiles) kept.append(" ").append(fs::path(f).filename().string());
-        if (out.messageId == 0) out.messageId = kStrMsgFormatFailed;
+        // The reason noted before, if any, stays as the first line.
+        out.messageId = kStrMsgFormatFailed;
         out.detail = out.detail.empty() ? kept : out.detail + "\n" + kept;
+    }
+
+    // The card goes back where the desktop had it, so that it need not be taken out and put in.
+    if (unmounted && !card.partitionDevice.empty()) {
+        root.reset();
+        const std::string mountNote = MountAgain(card.partitionDevice);
+        out.mountedAgain = mountNote.empty();
+        if (!mountNote.empty()) out.detail = out.detail.empty() ? mountNote : out.detail + "\n" + mountNote;
     }
 
     // Step 7.
     if (out.messageId != 0 && callbacks.message) callbacks.message(out.messageId, out.detail);
     out.runCardRemoved = out.formatDone && request.listedByMainWindow;
     return out;
+}
+
+std::string MountAgain(const std::string& partitionDevice) {
+    std::string output;
+    const int status = RunProgram({"udisksctl", "mount", "--no-user-interaction", "-b", partitionDevice}, &output);
+    if (status == 0) return {};
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    std::string note = "The card (" + partitionDevice + ") is not mounted again";
+    note += status < 0 ? std::string(" (udisksctl, package udisks2, is not installed)") : ": " + output;
+    note += ". Take the card out and put it in again to use it.";
+    return note;
 }
 
 }  // namespace kx::settings

@@ -44,7 +44,14 @@ struct FormatCardOutcome {
     bool runCardRemoved = false;
     // Saved files that could not be put back on the card; they stay in the save folder.
     std::vector<std::string> keptFiles;
+    // A card that was unmounted for the format: whether its first partition was mounted again.
+    bool mountedAgain = false;
 };
+
+// Mounts `partitionDevice` again the way the desktop mounts cards (udisksctl, as the user,
+// without asking for a password). Empty on success; otherwise a line for the final message
+// that says the card is not mounted and what to do.
+std::string MountAgain(const std::string& partitionDevice);
 
 // The whole format, in this order:
 //  1. ask string 235; anything but Yes ends here with nothing done;
@@ -59,11 +66,14 @@ struct FormatCardOutcome {
 //     FAT32 with the model name as label: 279, or 280 when that could not be done; the format
 //     counts as done either way;
 //  6. the installer is put back, or copied from the program folder when the card had none;
-//     "setup.cfg" is put back when the card had one. Each file is checked on the card and only
-//     then deleted from the save folder;
+//     "setup.cfg" is put back when the card had one. Each file is read back from the card and
+//     compared, and only then deleted from the save folder. A saved file that cannot be put
+//     back makes the message 278, whatever was noted before, and the detail names the save
+//     folder that keeps it;
 //  7. the noted string is shown through `message`.
 // A mounted card is unmounted (umount) before anything is written to its disk and its files
-// are then put back on its FAT partition directly.
+// are then put back on its FAT partition directly; afterwards its first partition is mounted
+// again (MountAgain), or the final message says it could not be.
 FormatCardOutcome FormatCard(const FormatCardRequest& request, const FormatCardCallbacks& callbacks);
 
 // A fresh folder for the saved files under the user's cache folder

@@ -1,5 +1,6 @@
 #include "settings/CardPartitioning.h"
 
+#include "card/CardDisk.h"
 #include "card/VorkApi.h"
 #include "settings/CardRootFolder.h"
 #include "settings/ExternalProgram.h"
@@ -49,7 +50,11 @@ int RepartitionCard(const std::string& devicePath) {
 bool FormatFirstPartitionFat32(const std::string& disk, const std::string& label, std::string& error) {
     const auto partition = ReadFirstPartition(disk);
     if (!partition) return error = disk + " has no partition 1", false;
-    std::vector<std::string> argv = {"mkfs.fat", "-F", "32"};
+    // The allocation unit: 1024 bytes, or 512 where 1024-byte clusters would be too few. The
+    // reserved sectors and the two FATs take about 1 % of a small partition; 2048 sectors of
+    // margin cover that.
+    const bool wideClusters = partition->sectors / 2 >= kFat32MinClusters + 2048;
+    std::vector<std::string> argv = {"mkfs.fat", "-F", "32", "-s", wideClusters ? "2" : "1"};
     if (!label.empty()) argv.insert(argv.end(), {"-n", label});
     // The partition's place comes from the table just written, never from a partition device
     // node whose extent the kernel may still have from before. On a whole disk with partitions
@@ -62,6 +67,11 @@ bool FormatFirstPartitionFat32(const std::string& disk, const std::string& label
     const int status = RunProgram(argv, &output);
     if (status != 0) {
         error = status < 0 ? "mkfs.fat could not be run (package dosfstools)" : "mkfs.fat failed: " + output;
+        return false;
+    }
+    const std::string drive = disk + "@@" + std::to_string(partition->firstSector * card::kSectorBytes);
+    if (RunProgram({"mdir", "-i", drive, "::/"}, &output, FatCheck::Strict) != 0) {
+        error = "the new FAT32 volume on " + disk + " cannot be read: " + output;
         return false;
     }
     return true;

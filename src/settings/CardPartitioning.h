@@ -17,6 +17,8 @@ inline constexpr int kRepartitionSecondFailed = 1004; // partition 2, the rest
 inline constexpr int kRepartitionFormatFailed = 1005;
 
 inline constexpr std::uint32_t kFirstPartitionMb = 100;
+// FAT32 needs at least this many clusters; below it every FAT driver takes the volume for FAT16.
+inline constexpr std::uint64_t kFat32MinClusters = 65525;
 
 // The card library's format record: count 3, then "NORMAL" 40 %, "EVENT" 20 %, "PARKING" 40 %,
 // 77 bytes each (name[64], share, 0, 10000, 5).
@@ -29,8 +31,10 @@ int RepartitionCard(const std::string& devicePath);
 
 // Makes partition 1 of `disk` (a card image or a card's whole disk device, unmounted) a FAT32
 // file system labelled `label` ("" for none) with mkfs.fat, at the place the disk's partition
-// table gives. False when there is no partition 1 or mkfs.fat fails or is missing; `error`
-// then says why.
+// table gives, with the camera's 1024-byte allocation unit (512 bytes on a partition too small
+// to hold FAT32's minimum of 65,525 clusters of 1024 bytes). The new volume must then be
+// readable by mtools without their geometry check skipped. False when there is no partition
+// 1, mkfs.fat fails or is missing, or the new volume cannot be read; `error` then says why.
 bool FormatFirstPartitionFat32(const std::string& disk, const std::string& label, std::string& error);
 
 }  // namespace kx::settings

@@ -62,12 +62,12 @@ private:
 
 class FatCardRoot final : public CardRootFolder {
 public:
-    FatCardRoot(std::string image, std::uint64_t offset)
-        : image_(std::move(image)), drive_(image_ + "@@" + std::to_string(offset)) {}
+    FatCardRoot(std::string image, std::uint64_t offset, FatCheck check)
+        : image_(std::move(image)), drive_(image_ + "@@" + std::to_string(offset)), check_(check) {}
 
     std::optional<std::vector<std::string>> ListFiles() const override {
         std::string out;
-        if (RunProgram({"mdir", "-b", "-a", "-i", drive_, "::/"}, &out) != 0) return std::nullopt;
+        if (RunProgram({"mdir", "-b", "-a", "-i", drive_, "::/"}, &out, check_) != 0) return std::nullopt;
         std::vector<std::string> names;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
@@ -82,20 +82,21 @@ public:
     bool CopyOut(const std::string& name, const std::string& localPath) const override {
         std::error_code ec;
         fs::remove(localPath, ec);
-        return RunProgram({"mcopy", "-n", "-i", drive_, "::/" + name, localPath}) == 0 && fs::is_regular_file(localPath, ec);
+        return RunProgram({"mcopy", "-n", "-i", drive_, "::/" + name, localPath}, nullptr, check_) == 0 && fs::is_regular_file(localPath, ec);
     }
 
     bool CopyIn(const std::string& localPath, const std::string& name) override {
-        return RunProgram({"mcopy", "-o", "-i", drive_, localPath, "::/" + name}) == 0;
+        return RunProgram({"mcopy", "-o", "-i", drive_, localPath, "::/" + name}, nullptr, check_) == 0;
     }
 
-    bool Remove(const std::string& name) override { return RunProgram({"mdel", "-i", drive_, "::/" + name}) == 0; }
+    bool Remove(const std::string& name) override { return RunProgram({"mdel", "-i", drive_, "::/" + name}, nullptr, check_) == 0; }
 
     std::string Describe() const override { return image_ + " (partition 1)"; }
 
 private:
     std::string image_;
     std::string drive_;
+    FatCheck check_;
 };
 
 }  // namespace
@@ -104,8 +105,8 @@ std::unique_ptr<CardRootFolder> MakeDirectoryCardRoot(const std::string& folder)
     return std::make_unique<DirectoryCardRoot>(folder);
 }
 
-std::unique_ptr<CardRootFolder> MakeFatCardRoot(const std::string& image, std::uint64_t offsetBytes) {
-    return std::make_unique<FatCardRoot>(image, offsetBytes);
+std::unique_ptr<CardRootFolder> MakeFatCardRoot(const std::string& image, std::uint64_t offsetBytes, FatCheck check) {
+    return std::make_unique<FatCardRoot>(image, offsetBytes, check);
 }
 
 std::optional<FirstPartition> ReadFirstPartition(const std::string& disk) {

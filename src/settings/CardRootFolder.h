@@ -4,6 +4,8 @@
 // (and for a card image given as IMAGE:ROOT, where ROOT stands for the mounted partition), or
 // the FAT partition inside a card image or an unmounted card, reached through mtools.
 
+#include "settings/ExternalProgram.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,8 +33,10 @@ public:
 std::unique_ptr<CardRootFolder> MakeDirectoryCardRoot(const std::string& folder);
 
 // The FAT file system that starts `offsetBytes` into `image` (a card image or a card's disk
-// device), through mdir, mcopy and mdel.
-std::unique_ptr<CardRootFolder> MakeFatCardRoot(const std::string& image, std::uint64_t offsetBytes);
+// device), through mdir, mcopy and mdel. With FatCheck::Strict every access fails on a
+// volume whose geometry mtools do not accept as it stands.
+std::unique_ptr<CardRootFolder> MakeFatCardRoot(const std::string& image, std::uint64_t offsetBytes,
+                                                FatCheck check = FatCheck::Skip);
 
 // Partition 1 of a card image or disk from its MBR: first sector and sector count. nullopt
 // when the disk cannot be read, has no MBR or no partition 1.

@@ -37,7 +37,7 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+int RunProgram(const std::vector<std::string>& argv, std::string* output, FatCheck check) {
     if (argv.empty()) return -1;
     const std::string program = FindProgram(argv[0]);
     if (program.empty()) return -1;
@@ -49,7 +49,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
     std::vector<char*> env;
     for (char** e = environ; e && *e; ++e)
         if (std::string_view(*e).rfind("MTOOLS_SKIP_CHECK=", 0) != 0) env.push_back(*e);
-    env.push_back(skipCheck.data());
+    if (check == FatCheck::Skip) env.push_back(skipCheck.data());
     env.push_back(nullptr);
 
     int pipeFds[2] = {-1, -1};

@@ -346,6 +346,34 @@ TEST_F(CardFormatTest, DeviceThatIsNotListedIsRefused) {
     EXPECT_TRUE(SaveFolderEmpty());
 }
 
+// After a format the card's partition is mounted again as the desktop mounts it; when that
+// fails the final message says so and what to do. A stand-in udisksctl records its call.
+TEST(CardRemount, MountsThePartitionAgainOrSaysWhyNot) {
+    TempDir dir;
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const std::string script = bin + "/udisksctl";
+    const auto standIn = [&](const std::string& body) {
+        WriteFileBytes(script, "#!/bin/sh\necho \"$@\" > " + (dir / "call") + "\n" + body);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    };
+    kx::test::ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
+
+    standIn("echo Mounted /dev/sdz1 at /media/kim/KX480\nexit 0\n");
+    EXPECT_EQ(MountAgain("/dev/sdz1"), "");
+    EXPECT_EQ(ReadFileBytes(dir / "call"), "mount --no-user-interaction -b /dev/sdz1\n");
+
+    standIn("echo 'Error mounting /dev/sdz1: Not authorized' >&2\nexit 1\n");
+    const std::string refused = MountAgain("/dev/sdz1");
+    EXPECT_NE(refused.find("/dev/sdz1) is not mounted again: Error mounting /dev/sdz1: Not authorized."), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("Take the card out and put it in again"), std::string::npos);
+
+    std::filesystem::remove(script);
+    kx::test::ScopedEnv noPath("PATH", bin);
+    EXPECT_NE(MountAgain("/dev/sdz1").find("udisks2"), std::string::npos);
+}
+
 TEST(CardList, ListsRemovableCardsBelow100GiBAndTheImages) {
     TempDir dir;
     const std::string sys = dir / "sys";

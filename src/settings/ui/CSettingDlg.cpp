@@ -56,6 +56,10 @@ constexpr const char* kStyle =
     "QComboBox, QLineEdit { background: rgb(20,20,20); color: rgb(220,220,220);"
     " border: 1px solid rgb(100,100,100); padding-left: 3px; }"
     "QComboBox:disabled, QLineEdit:disabled, QLabel:disabled { color: rgb(90,90,90); }"
+    // The drop-down lists keep the fields' light text on a dark list.
+    "QComboBox QAbstractItemView { background: rgb(20,20,20); color: rgb(220,220,220);"
+    " selection-background-color: rgb(0,128,128); selection-color: rgb(255,255,255);"
+    " border: 1px solid rgb(100,100,100); }"
     "QPushButton { background: rgb(50,50,50); color: rgb(220,220,220); border: 1px solid rgb(100,100,100); }"
     "QPushButton:pressed { background: rgb(0,128,128); }";
 
