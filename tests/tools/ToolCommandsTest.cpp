@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 using namespace kx::test;
@@ -75,18 +76,72 @@ TEST_F(ToolTest, LookupPrintsThePanelValuesAtAPosition) {
                          "lon=0.000000 pos_ok=0\n");
 }
 
-TEST_F(ToolTest, UnreadableFilesExitWithStatus2AndBadUsageWith1) {
+// Every command: bad usage gives 1 and the usage on stderr, a file that is not a readable
+// recording 2 and one line on stderr.
+TEST_F(ToolTest, UsageErrorsGive1AndUnreadableRecordings2) {
     WriteFileBytes(dir / "text.avi", "hello, not a recording");
-    for (const std::string command : {"telemetry", "lookup", "info"}) {
-        const std::string at = command == "lookup" ? " --at 0" : "";
-        EXPECT_EQ(Tool(command + " " + dir / "text.avi" + at).status, 2) << command;
-        EXPECT_EQ(Tool(command + " " + dir / "missing.avi" + at).status, 2) << command;
+    ASSERT_EQ(RunCommand("ffmpeg -v error -f lavfi -i anullsrc=r=8000:cl=mono -t 0.2 " + dir / "sound.wav").status, 0);
+    std::string noHeaders = ReadFileBytes(dir / "r.avi");
+    noHeaders.replace(16, 4, std::string(4, '\0'));  // the header list's size
+    WriteFileBytes(dir / "no-headers.avi", noHeaders);
+    const std::string out = dir / "out";
+    std::filesystem::create_directories(out);
+
+    enum Expect { kUsage, kUnreadable };
+    const struct {
+        std::string args;
+        Expect expect;
+    } cases[] = {
+        {"", kUsage},
+        {"frobnicate", kUsage},
+        {"gen " + dir.path() + " --size 10", kUsage},
+        {"gen --frames 3", kUsage},
+        {"telemetry " + dir / "r.avi" + " --format xml", kUsage},
+        {"lookup " + dir / "r.avi", kUsage},
+        {"lookup " + dir / "r.avi" + " --at -5", kUsage},
+        {"frame " + dir / "r.avi" + " --at 0", kUsage},
+        {"report " + dir / "r.avi" + " -o " + out + "/r.pdf", kUsage},
+        {"repair " + dir / "r.avi", kUsage},
+        {"info", kUsage},
+        {"telemetry " + dir / "text.avi", kUnreadable},
+        {"telemetry " + dir / "missing.avi", kUnreadable},
+        {"lookup " + dir / "text.avi" + " --at 0", kUnreadable},
+        {"lookup " + dir / "missing.avi" + " --at 0", kUnreadable},
+        {"info " + dir / "text.avi", kUnreadable},
+        {"info " + dir / "missing.avi", kUnreadable},
+        {"frame " + dir / "missing.avi" + " --at 0 -o " + out + "/f.png", kUnreadable},
+        {"frame " + dir / "sound.wav" + " --at 0 -o " + out + "/f.png", kUnreadable},
+        {"report " + dir / "missing.avi" + " --at 0 -o " + out + "/r.pdf", kUnreadable},
+        {"report " + dir / "text.avi" + " --at 0 -o " + out + "/r.pdf", kUnreadable},
+        {"repair " + dir / "missing.avi" + " " + out, kUnreadable},
+        {"repair " + dir / "sound.wav" + " " + out, kUnreadable},
+        {"repair " + dir / "no-headers.avi" + " " + out, kUnreadable},
+        {"repair " + dir / "text.avi" + " " + out, kUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult stdoutOnly = Tool(c.args);
+        const CommandResult stderrOnly = RunCommand(std::string(KX_TOOL_PATH) + " " + c.args + " 2>&1 >/dev/null");
+        EXPECT_EQ(stdoutOnly.output, "");
+        if (c.expect == kUsage) {
+            EXPECT_EQ(stdoutOnly.status, 1);
+            EXPECT_NE(stderrOnly.output.find("usage: kx480-tool"), std::string::npos) << stderrOnly.output;
+        } else {
+            EXPECT_EQ(stdoutOnly.status, 2);
+            EXPECT_EQ(Lines(stderrOnly.output).size(), 1u) << stderrOnly.output;
+        }
     }
-    EXPECT_EQ(Tool("telemetry " + dir / "r.avi" + " --format xml").status, 1);
-    EXPECT_EQ(Tool("lookup " + dir / "r.avi").status, 1);
-    EXPECT_EQ(Tool("lookup " + dir / "r.avi" + " --at -5").status, 1);
-    EXPECT_EQ(Tool("frobnicate").status, 1);
-    EXPECT_EQ(Tool("gen " + dir.path() + " --size 10").status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(out));  // nothing was written for a refused call
+
+    // The usage names "gen --help": it prints the options and succeeds.
+    const CommandResult help = Tool("gen --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: kx480-tool gen PATH", 0), 0u) << help.output;
+    // The repaired file of an intact recording with sound is the recording itself.
+    WriteSmallAvi(dir / "whole.avi", {.sound = true, .frames = 25});
+    const CommandResult whole = Tool("repair " + dir / "whole.avi" + " " + out);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.output, dir / "whole.avi" + "\n");
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ private:
     std::string error_;
 };
 
+// The arguments without "-o"/"--output" and its value, which goes to `out`.
+inline std::vector<std::string> TakeOutputOption(const std::vector<std::string>& args, std::string& out) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) out = args[++i];
+        else rest.push_back(args[i]);
+    }
+    return rest;
+}
+
 // Whole decimal numbers in option values; nullopt for anything else.
 std::optional<long long> ParseWholeNumber(const std::string& text);
 std::optional<double> ParseRealNumber(const std::string& text);

@@ -79,6 +79,10 @@ std::string ReadOptions(const ArgParser& p, sim::SimOptions& o) {
 }  // namespace
 
 int GenCommand(const Args& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return kExitOk;
+    }
     ArgParser p(args, {"channels", "audio", "seconds", "fps", "size", "rear-size", "kind", "start", "cut", "seed",
                        "threads"},
                 {"no-gps", "no-gps-receiver"});
@@ -91,7 +95,7 @@ int GenCommand(const Args& args) {
     std::string error = ReadOptions(p, options);
     if (error.empty()) error = sim::ValidateOptions(options).value_or("");
     if (!error.empty()) {
-        std::cerr << "kx480-tool gen: " << error << '\n';
+        std::cerr << "kx480-tool gen: " << error << '\n' << kUsage;
         return kExitFailure;
     }
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are not for the user

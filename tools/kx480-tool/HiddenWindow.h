@@ -2,6 +2,7 @@
 // What the commands that open a recording through the player share: channel windows nobody
 // looks at, and the "-o OUT" option, which is not a long option.
 
+#include "ArgParser.h"  // TakeOutputOption, used with the hidden player
 #include "ToolCommands.h"
 #include "playback/CPlaybackGraph.h"
 #include "playback/VideoSink.h"
@@ -28,15 +29,5 @@ struct HiddenPlayer {
         return player.OpenRecording(path, 0, -1);
     }
 };
-
-// The arguments without "-o"/"--output" and its value, which goes to `out`.
-inline Args TakeOutputOption(const Args& args, std::string& out) {
-    Args rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) out = args[++i];
-        else rest.push_back(args[i]);
-    }
-    return rest;
-}
 
 }  // namespace kx::tool

@@ -2,6 +2,7 @@
 // recording, with OUTDIR as the scratch folder; prints the file to play.
 
 #include "ArgParser.h"
+#include "RecordingCheck.h"
 #include "ToolCommands.h"
 #include "avi/CardRecordingRebuild.h"
 
@@ -18,9 +19,10 @@ int RepairCommand(const Args& args) {
     }
     const std::string& path = p.positional()[0];
     FileRecordingReader reader;
+    if (!CheckRecordingFile("repair", path)) return kExitUnreadable;
     if (!reader.Open(path)) {
         std::cerr << "kx480-tool repair: cannot open " << path << '\n';
-        return kExitFailure;
+        return kExitUnreadable;
     }
     const auto prepared = PrepareCardRecording(reader, std::filesystem::path(path).filename().string(), p.positional()[1]);
     switch (prepared.play) {

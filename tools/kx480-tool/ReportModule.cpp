@@ -76,8 +76,8 @@ int ReportCommand(const Args& args) {
     HiddenPlayer hidden;
     CPlaybackGraph& player = hidden.player;
     if (!hidden.Open(path)) {
-        std::cerr << "kx480-tool report: cannot open " << path << " as a recording\n";
-        return kExitFailure;
+        std::cerr << "kx480-tool report: " << path << " is not a readable recording (the player cannot open it)\n";
+        return kExitUnreadable;
     }
     TelemetryLoad load;
     PullTelemetry(player, load);

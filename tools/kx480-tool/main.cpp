@@ -2,6 +2,7 @@
 // tests and benchmarks that need no window.
 
 #include "MediaCommands.h"
+#include "RecordingCheck.h"
 #include "ToolCommands.h"
 
 #include <iostream>
@@ -51,9 +52,12 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return kExitOk;
     }
-    const Args args(argv + 2, argv + argc);
+    const Args args(argc > 2 ? argv + 2 : argv + argc, argv + argc);
     if (IsMediaCommand(command)) return RunMediaCommand(command, args);
-    if (IsReportCommand(command)) return RunReportCommand(command, args);
+    if (IsReportCommand(command)) {
+        if (const int status = CheckReportCall(args); status >= 0) return status;
+        return RunReportCommand(command, args);
+    }
     if (commands.count(command) == 0) {
         if (!command.empty()) std::cerr << "kx480-tool: unknown command " << command << '\n';
         std::cerr << kUsage;
