@@ -13,7 +13,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 LANG_DIR = ROOT / "resources" / "lang"
-HEADER = ROOT / "src" / "app" / "core" / "StringIds.h"
+HEADER = ROOT / "src" / "core" / "StringIds.h"
 LANGUAGES = ["English", "Korean", "German", "Japanese", "Chinese", "Dutch", "French", "Italien",
              "Polish", "Portuguese", "Russian", "Spanish"]
 

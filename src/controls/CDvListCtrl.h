@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include "controls/CSkinVerticleScrollbar.h"
+
 namespace kx {
 
 class CSkinHeaderCtrl;

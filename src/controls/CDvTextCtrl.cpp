@@ -47,6 +47,20 @@ std::vector<TextPanelItem> Notice(const QString (&lines)[3]) {
 
 }  // namespace
 
+int LegacyCodePageLength(const QString& text) {
+    int length = 0;
+    for (const char32_t c : text.toUcs4()) {
+        // The double-byte code pages of Korean, Chinese and Japanese: Hangul, kana, the
+        // ideographs, CJK punctuation and the full-width forms take two bytes.
+        const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) ||
+                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
+        length += wide ? 2 : 1;
+    }
+    return length;
+}
+
 std::vector<TextPanelItem> TextPanelItems(int kind, const TextPanelValues& v, int clientWidth,
                                           const LabelSource& label) {
     const auto text = [&](int number) {
@@ -96,9 +110,10 @@ std::vector<TextPanelItem> TextPanelItems(int kind, const TextPanelValues& v, in
         case 7: {
             const auto title = text(kStrLabelFileList);
             if (!title) return {};
-            // Centred by an estimate of six pixels per character; a long title starts left of
-            // the panel and is clipped.
-            const int x = (clientWidth - 6 * static_cast<int>(title->size())) / 2;
+            // Centred by an estimate of six pixels per byte of the title in its legacy code
+            // page, where a Korean, Chinese or Japanese character takes two; a long title starts
+            // left of the panel and is clipped.
+            const int x = (clientWidth - 6 * LegacyCodePageLength(*title)) / 2;
             return {{*title, x, 3, 13, kColorWhite}};
         }
         case kAboutTitle:

@@ -41,6 +41,10 @@ using LabelSource = std::function<std::optional<std::string>(int number)>;
 
 // What a panel of `kind` shows for `values` on a client `clientWidth` wide, with the language
 // texts from `label`. Empty when the kind draws only the background.
+// The length of `text` in bytes of its legacy code page: two for each Korean, Chinese or
+// Japanese character, one for any other.
+int LegacyCodePageLength(const QString& text);
+
 std::vector<TextPanelItem> TextPanelItems(int kind, const TextPanelValues& values,
                                           int clientWidth, const LabelSource& label);
 

@@ -62,13 +62,28 @@ void CDvVolumeCtrl::paintEvent(QPaintEvent*) {
     surface.CopyTo(window);
 }
 
-void CDvVolumeCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        level_ = LevelAt(event->position().toPoint().x(), width());
-        Redraw();
-        emit volumeLevelChanged(level_);
-    }
-    QWidget::mousePressEvent(event);
+void CDvVolumeCtrl::SetLevelAt(int x) {
+    const int level = LevelAt(x, width());
+    if (level == level_ && !drawnMuted_) return;
+    level_ = level;
+    Redraw();
+    emit volumeLevelChanged(level_);
 }
+
+void CDvVolumeCtrl::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    // A click always reports, even on the level already shown: it also ends a mute.
+    level_ = LevelAt(event->position().toPoint().x(), width());
+    Redraw();
+    emit volumeLevelChanged(level_);
+}
+
+void CDvVolumeCtrl::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->buttons() & Qt::LeftButton) SetLevelAt(event->position().toPoint().x());
+}
+
+void CDvVolumeCtrl::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 }  // namespace kx

@@ -1,7 +1,8 @@
 #pragma once
 // The ten-step volume bar: the empty bar image with the first level × (width / 10) pixels of
-// the full bar over it. A click sets the level under the mouse and reports it with
-// volumeLevelChanged (UM_VOLUMELEVEL). While the sound is muted the owner has the bar drawn
+// the full bar over it. A click, and a drag with the button held, sets the level under the mouse
+// and reports each change with volumeLevelChanged (UM_VOLUMELEVEL). The bar keeps its presses:
+// they never reach the window behind it. While the sound is muted the owner has the bar drawn
 // empty without changing its level.
 
 #include <QWidget>
@@ -35,8 +36,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void SetLevelAt(int x);
+
     int id_ = 0;
     int level_ = 5;
     bool drawnMuted_ = false;

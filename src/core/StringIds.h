@@ -114,6 +114,12 @@ inline constexpr int kStrMsgNoSetupFile = 286;
 inline constexpr int kStrMsgNotCameraCard = 287;
 // Card information view: message when no recordings are loaded.
 inline constexpr int kStrMsgNoRecordingsLoaded = 288;
+// After Copy to computer: the text, then the path of the copy.
+inline constexpr int kStrMsgCopyDone = 300;
+// A copy to the computer that failed (a cancelled one says nothing).
+inline constexpr int kStrMsgCopyFailed = 301;
+// The label of the copy's progress window.
+inline constexpr int kStrCopyProgress = 302;
 
 // ---- Start-up and loading notice windows -----------------------------------------------------
 // Title of the start-up notice window.
@@ -294,6 +300,7 @@ inline constexpr int kAllStringIds[] = {
     191, 192, 193, 194, 195, 196, 198, 200, 201, 202, 203, 204, 205, 206, 208, 209, 210, 211, 212,
     213, 214, 215, 216, 217, 220, 228, 230, 232, 234, 235, 236, 241, 242, 243, 244, 246, 247, 248,
     251, 266, 270, 272, 273, 274, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288,
+    300, 301, 302,
     57344,
 };
 

@@ -38,6 +38,8 @@ public:
 
     // Navigated flag 0 and last position 0, 0.
     void Reset();
+    // Last position 0, 0; the page stays loaded.
+    void ForgetPosition() { lastLatitude_ = lastLongitude_ = 0; }
     // Loads the page from the program's folder, once; nothing when already navigated or when
     // the program's folder is unknown (the flag then stays clear).
     void Navigate();

@@ -2,10 +2,14 @@
 
 #include "core/LanguageTable.h"
 
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kx {
 
@@ -17,6 +21,30 @@ QString LangText(int number) {
 }
 
 }  // namespace
+
+QFont ReportFont(int cellHeight) {
+    QFont font("Arial");
+    font.setWeight(QFont::Normal);
+    // Measured at a large em so that rounding in the metrics does not matter, then scaled.
+    constexpr int kProbeEm = 1000;
+    font.setPixelSize(kProbeEm);
+    const QFontMetricsF metrics(font);
+    const double cellPerEm = metrics.ascent() + metrics.descent() > 0 ? (metrics.ascent() + metrics.descent()) / kProbeEm : 1.0;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(cellHeight / cellPerEm))));
+    return font;
+}
+
+bool IsBlankPicture(const QImage& picture) {
+    if (picture.isNull()) return true;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (line[x] != first) return false;
+    }
+    return true;
+}
 
 std::array<ReportPage, 2> ReportPages(int W, int H, const ReportInputs& in, const QDateTime& printedAt) {
     const auto X = [W](int percent) { return W * percent / 100; };
@@ -49,7 +77,7 @@ std::array<ReportPage, 2> ReportPages(int W, int H, const ReportInputs& in, cons
     two.texts.push_back({QString::asprintf("%s : %.08f", LangText(128).toUtf8().constData(), in.latitude), X(8), Y(18), 20});
     two.texts.push_back({QString::asprintf("%s : %.08f", LangText(129).toUtf8().constData(), in.longitude), X(8), Y(20), 20});
     two.texts.push_back({LangText(126), X(8), Y(22), 20});
-    if (!in.mapPicture.isNull() && in.latitude != 0 && in.longitude != 0)
+    if (!IsBlankPicture(in.mapPicture) && in.latitude != 0 && in.longitude != 0)
         two.images.push_back({ReportPicture::Map, QRect(X(20), Y(25), X(40), Y(20))});
     two.texts.push_back({"3. " + LangText(205), X(5), Y(50), 25});
     two.texts.push_back({LangText(206), X(8), Y(53), 20});
@@ -63,11 +91,8 @@ CReportPrinter::CReportPrinter(QPagedPaintDevice& device) : device_(device) {}
 
 void CReportPrinter::DrawPage(QPainter& painter, const ReportPage& page, const ReportInputs& in) {
     for (const auto& text : page.texts) {
-        // A new font for every line: Arial, 5 device pixels per size unit, normal weight.
-        QFont font("Arial");
-        font.setPixelSize(5 * text.size);
-        font.setWeight(QFont::Normal);
-        painter.setFont(font);
+        // A new font for every line: Arial, a cell of 5 device pixels per size unit.
+        painter.setFont(ReportFont(5 * text.size));
         painter.setPen(Qt::black);
         painter.drawText(QRect(text.x, text.y, device_.width(), 5 * text.size * 2), Qt::AlignLeft | Qt::AlignTop,
                          text.text);

@@ -5,6 +5,7 @@
 // heights in units of 5 device pixels.
 
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -28,7 +29,8 @@ struct ReportInputs {
     double latitude = 0;   // degrees, as the lookups give them (single precision)
     double longitude = 0;
     double x = 0, y = 0, z = 0;  // g
-    QImage mapPicture;     // the map view's client area; null when there is no map window
+    QImage mapPicture;     // the map view's client area; null when there is no map window. A
+                           // blank picture (no tiles offline) leaves the map out of the page.
     int modelIndex = 0;    // MODEL of the viewer options: the title prints only for model 0
 };
 
@@ -51,6 +53,14 @@ struct ReportPage {
     std::vector<ReportText> texts;
     std::vector<ReportImage> images;
 };
+
+// The report's font: Arial of normal weight whose cell (ascent plus descent, the height a GDI
+// font of positive height gives) is `cellHeight` pixels. Qt's pixel size sets the em, which
+// for Arial is about 12 % smaller than the cell.
+QFont ReportFont(int cellHeight);
+
+// A picture of a single colour: what a map view without tiles or page gives when grabbed.
+bool IsBlankPicture(const QImage& picture);
 
 // The two pages on a printable area of `width` x `height` device pixels; `printedAt` is the
 // local time the page starts.

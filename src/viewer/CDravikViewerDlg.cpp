@@ -391,10 +391,15 @@ void CDravikViewerDlg::RunLayout() {
     list_->setGeometry(ToRect(l.list));
 
     for (int id : {cmd::kOpen, cmd::kMerge, cmd::kCapture, cmd::kPrint, cmd::kZoom, cmd::kSetting, cmd::kAbout,
-                   cmd::kMin, cmd::kMax, cmd::kClose, cmd::kKindAll, cmd::kKindEvent, cmd::kKindNormal,
-                   cmd::kKindParking})
+                   cmd::kKindAll, cmd::kKindEvent, cmd::kKindNormal, cmd::kKindParking})
         Button(id)->setVisible(full);
     Button(cmd::kSave)->setVisible(true);
+    // Min, Max and Close stay in both layouts; over the video-only layout's picture they are
+    // kept above the screens.
+    for (int id : {cmd::kMin, cmd::kMax, cmd::kClose}) {
+        Button(id)->setVisible(true);
+        Button(id)->raise();
+    }
     Text(cmd::kText2)->setVisible(full);
     Text(cmd::kText7)->setVisible(full);
     list_->setVisible(full);
@@ -406,6 +411,8 @@ void CDravikViewerDlg::RunLayout() {
     PlaceScreensForView();
     setUpdatesEnabled(true);
     update();
+    // The page may have lost the position while its panel was hidden or resized.
+    if (full && initialised_ && mapView_) mapView_->ResendPosition();
 }
 
 void CDravikViewerDlg::PlaceScreensForView() {
@@ -557,23 +564,42 @@ void CDravikViewerDlg::mousePressEvent(QMouseEvent* e) {
         if (pos.x() < l.list.x) ShowContextMenu(e->globalPosition().toPoint());
         return;
     }
+    movePending_ = false;
     if (e->button() != Qt::LeftButton || isMaximized()) return;
+    // A press that a control let through (the video, the graph, the speed box, a text panel) never
+    // moves the window: only the window's own background and top band do.
+    if (QWidget* child = childAt(pos); child && child != this) return;
     const Qt::Edges edges = FrameEdges(pos, size());
     if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return;
-    if (!edges && windowHandle() && windowHandle()->startSystemMove()) return;
-    // Without a window manager that moves windows for us, move by hand.
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (edges) return;
+    // The move starts once the pointer has travelled the drag distance with the button held, so
+    // a click (or the first click of a double click) leaves the window where it is.
+    movePending_ = true;
+    pressGlobal_ = e->globalPosition().toPoint();
+    dragOffset_ = pressGlobal_ - frameGeometry().topLeft();
 }
 
 void CDravikViewerDlg::mouseMoveEvent(QMouseEvent* e) {
-    if (dragging_) move(e->globalPosition().toPoint() - dragOffset_);
+    if (dragging_) {
+        move(e->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    if (!movePending_ || !(e->buttons() & Qt::LeftButton)) return;
+    if ((e->globalPosition().toPoint() - pressGlobal_).manhattanLength() < QApplication::startDragDistance()) return;
+    movePending_ = false;
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    // Without a window manager that moves windows for us, move by hand.
+    dragging_ = true;
+    move(e->globalPosition().toPoint() - dragOffset_);
 }
 
-void CDravikViewerDlg::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void CDravikViewerDlg::mouseReleaseEvent(QMouseEvent*) { dragging_ = movePending_ = false; }
 
 void CDravikViewerDlg::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (mode_ == LayoutMode::Full && e->position().y() < 40) OnCommand(cmd::kMax);
+    movePending_ = false;
+    if (e->button() != Qt::LeftButton || mode_ != LayoutMode::Full || e->position().y() >= 40) return;
+    if (QWidget* child = childAt(e->position().toPoint()); child && child != this) return;
+    OnCommand(cmd::kMax);
 }
 
 void CDravikViewerDlg::closeEvent(QCloseEvent* e) {
@@ -725,8 +751,11 @@ void CDravikViewerDlg::OnCardRemoved() {
     Text(cmd::kText4)->update();
     ClearGpsTrack();
     ClearGsensorTrack();
-    if (mapView_) mapView_->Reset();
+    // The page stays loaded; the map gives way to the no-data placeholder.
+    if (mapView_) mapView_->ForgetPosition();
     DockMap();
+    hasGps_ = online_ = false;
+    ApplyMapArea();
     Text(cmd::kText3)->hide();
     Text(cmd::kText4)->hide();
     ShowMessage(kStrMsgNoRecordings);
@@ -784,11 +813,11 @@ bool CDravikViewerDlg::ShowText(const QString& text, bool yesNo) {
     return true;
 }
 
-bool CDravikViewerDlg::ShowMessage(int stringId, const QString& prefix, bool yesNo) {
+bool CDravikViewerDlg::ShowMessage(int stringId, const QString& prefix, bool yesNo, const QString& suffix) {
     // Without a language table the message is skipped.
     const auto text = LanguageString(stringId);
     if (!text) return false;
-    return ShowText(prefix + QString::fromStdString(*text), yesNo);
+    return ShowText(prefix + QString::fromStdString(*text) + suffix, yesNo);
 }
 
 }  // namespace kx

@@ -205,6 +205,7 @@ private:
     void StepBrightSlider(int delta);
     void OnBrightDefault();
     void ApplyBrightness(int level);
+    void RedrawPausedPicture();
     void OnVolumeLevel(int level);
     void StepVolume(int delta);
     void Unmute();
@@ -251,8 +252,10 @@ private:
     void DockMap();
     void OnCloseCommand();
     void OnCardRemoved();
-    bool ShowMessage(int stringId, const QString& prefix = {}, bool yesNo = false);
+    // The language text `stringId` between `prefix` and `suffix`; skipped without a table.
+    bool ShowMessage(int stringId, const QString& prefix = {}, bool yesNo = false, const QString& suffix = {});
     bool ShowText(const QString& text, bool yesNo = false);
+    void TellIfUnreadable(const SourceDrive& drive);
     void ShowContextMenu(const QPoint& globalPos);
 
     // owned objects
@@ -308,7 +311,9 @@ private:
     int startupNoticeMs_ = 5000;
     int loadingNoticeMs_ = 3000;
     QPoint dragOffset_;
-    bool dragging_ = false;
+    QPoint pressGlobal_;
+    bool movePending_ = false;  // pressed on the background; moves once the pointer travels
+    bool dragging_ = false;     // moving by hand
 
     // the worker that opens a recording
     // The opening flag: the token of the running opening, 0 when none.

@@ -34,7 +34,6 @@ constexpr unsigned kParamAdjust = 205;
 constexpr unsigned kParamBrightness = 202;
 constexpr unsigned kParamFlip = 1101;
 constexpr unsigned kParamMirror = 1113;
-constexpr double kMilesPerKm = 0.621371;
 
 }  // namespace
 
@@ -173,8 +172,12 @@ void CDravikViewerDlg::OnBrightSlider(int position) {
     const PlayState s = State();
     if (s == PlayState::Stopped || s == PlayState::Idle) return;
     ApplyBrightness(BrightnessForSlider(position));
-    // A paused picture is decoded again with the new level.
-    if (s == PlayState::Paused) player_.SeekMs(static_cast<int>(player_.GetPositionMs()));
+    RedrawPausedPicture();
+}
+
+void CDravikViewerDlg::RedrawPausedPicture() {
+    // A paused picture is decoded again, so a new brightness or mirror shows at once.
+    if (State() == PlayState::Paused) player_.SeekMs(static_cast<int>(player_.GetPositionMs()));
 }
 
 void CDravikViewerDlg::StepBrightSlider(int delta) {
@@ -185,14 +188,18 @@ void CDravikViewerDlg::StepBrightSlider(int delta) {
     brightSlider_->update();
     const PlayState s = State();
     if (s != PlayState::Stopped && s != PlayState::Idle) ApplyBrightness(BrightnessForSlider(brightSlider_->value()));
+    RedrawPausedPicture();
 }
 
 void CDravikViewerDlg::OnBrightDefault() {
     const PlayState s = State();
     if (s != PlayState::Stopped && s != PlayState::Idle) ApplyBrightness(0);
-    const QSignalBlocker quiet(brightSlider_);
-    brightSlider_->setValue(kSliderMiddle);
+    {
+        const QSignalBlocker quiet(brightSlider_);
+        brightSlider_->setValue(kSliderMiddle);
+    }
     brightSlider_->update();
+    RedrawPausedPicture();
 }
 
 void CDravikViewerDlg::Unmute() {
@@ -234,6 +241,7 @@ void CDravikViewerDlg::OnRearMirror() {
     options.rearMirror = !options.rearMirror;
     Button(cmd::kRearMirror)->SetChecked(options.rearMirror);
     if (player_.MediaGraph()) player_.SetRearMirror(options.rearMirror);
+    RedrawPausedPicture();
 }
 
 void CDravikViewerDlg::ApplyRearMirrorIfPlaying() {
@@ -321,8 +329,7 @@ void CDravikViewerDlg::UpdatePosition() {
         mapView_->UpdatePosition(time);
     }
     double speed = 0;
-    FindSpeedAt(time, speed);
-    if (TheViewerOptions().speedInMiles) speed *= kMilesPerKm;
+    FindSpeedAt(time, speed);  // already in mph when the options ask for miles
     speedDisplay_->SetSpeed(speed);
     speedDisplay_->Redraw();
     if (mode_ != LayoutMode::Full) return;

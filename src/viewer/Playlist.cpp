@@ -2,11 +2,13 @@
 // Merge and drops, and the opening of a row on the worker thread.
 
 #include "avi/CardRecordingRebuild.h"
+#include "core/DebugLog.h"
 #include "core/LanguageTable.h"
 #include "core/PlaybackValues.h"
 #include "core/StringIds.h"
 #include "core/ViewerOptions.h"
 #include "viewer/CDravikViewerDlg.h"
+#include "viewer/CFolderPickerDlg.h"
 #include "card/CardFileReader.h"
 #include "card/ui/CFileLoadDlg.h"
 #include "controls/CDvButtonCtrl.h"
@@ -29,6 +31,7 @@
 #include "telemetry/TelemetryTrack.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -50,6 +53,7 @@ struct CDravikViewerDlg::OpenRequest : std::enable_shared_from_this<OpenRequest>
     std::string cardPath;
     void* deviceBlock = nullptr;
     std::atomic<bool> cancel{false};
+    bool giveUp = false;      // a failure that another attempt cannot mend
     std::thread predecessor;  // a cancelled earlier worker, joined before this one starts
 };
 
@@ -148,7 +152,9 @@ void CDravikViewerDlg::OnNext() {
 }
 
 void CDravikViewerDlg::OnListDoubleClick(int row) {
-    if (IsOpening() || row < 0) return;
+    // Also during an opening: the row waits as the pending row, and timer 4 plays it once the
+    // opening has ended.
+    if (row < 0) return;
     pendingRow_ = row;
     timers_[cmd::kTimerDoubleClick]->start(1000);
 }
@@ -195,6 +201,11 @@ void CDravikViewerDlg::FillFromLoadDialog() {
     PostKindButtonsRepaint(this);
 }
 
+void CDravikViewerDlg::TellIfUnreadable(const SourceDrive& drive) {
+    // A card whose disk the account may not read would otherwise look like an empty drive.
+    if (!drive.accessNote.empty()) ShowText(QString::fromStdString(drive.accessNote));
+}
+
 bool CDravikViewerDlg::LoadDrive(const std::string& rootOrDevice) {
     if (IsOpening()) return false;
     const int count = source_.DiscoverDrives();
@@ -204,6 +215,7 @@ bool CDravikViewerDlg::LoadDrive(const std::string& rootOrDevice) {
         if (drive.root != rootOrDevice && drive.devicePath != rootOrDevice) continue;
         if (PlayingOrPaused()) StopPlayback(false);
         source_.LoadSource(i);
+        TellIfUnreadable(drive);
         loadPath_ = rootOrDevice;
         RunFileLoadDialog(CFileLoadDlg::kModeOpened);
         return true;
@@ -222,6 +234,7 @@ void CDravikViewerDlg::LoadDroppedPaths(const std::vector<std::string>& paths) {
     const SourceDrive& drive = source_.Drives()[static_cast<std::size_t>(chosen)];
     if (drive.kind == SourceKind::Computer) source_.LoadSource(chosen, paths, true);
     else source_.LoadSource(chosen);
+    TellIfUnreadable(drive);
     loadPath_ = paths.front();
     RunFileLoadDialog(CFileLoadDlg::kModeDropped);
 }
@@ -235,18 +248,28 @@ void CDravikViewerDlg::DropFiles(const QStringList& paths) {
 
 void CDravikViewerDlg::OnOpen() {
     if (State() == PlayState::Running) PausePlayback();
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString(), QString(),
-                                                             QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) return;
-    const std::string path = chosen.toStdString();
     const int count = source_.DiscoverDrives();
+    std::vector<CFolderPickerDlg::Card> cards;
+    for (int i = 0; i < count; ++i) {
+        const SourceDrive& drive = source_.Drives()[static_cast<std::size_t>(i)];
+        if (drive.kind == SourceKind::Computer) continue;
+        const QString root = QString::fromStdString(drive.root);
+        const QString device = QString::fromStdString(drive.devicePath);
+        cards.push_back({device.isEmpty() || device == root ? root : root + "  (" + device + ")", root});
+    }
+    CFolderPickerDlg picker(this, std::move(cards));
+    if (picker.exec() != QDialog::Accepted || picker.ChosenPath().isEmpty()) return;
+    const std::string path = picker.ChosenPath().toStdString();
+    std::vector<std::string> items;
+    for (const QString& item : picker.ChosenItems()) items.push_back(item.toStdString());
     int index = count - 1;
     for (int i = 0; i < count; ++i)
         if (source_.Drives()[static_cast<std::size_t>(i)].root == path) index = i;
     if (source_.Drives()[static_cast<std::size_t>(index)].kind == SourceKind::Computer)
-        source_.LoadSource(index, {path}, false);
+        source_.LoadSource(index, items, false);
     else
         source_.LoadSource(index);
+    TellIfUnreadable(source_.Drives()[static_cast<std::size_t>(index)]);
     loadPath_ = path;
     RunFileLoadDialog(CFileLoadDlg::kModeOpened);
 }
@@ -259,14 +282,29 @@ void CDravikViewerDlg::OnMerge() {
     const QString suggested = desktop + "/" + QString::fromStdString(source_.DefaultCopyName(currentRow_));
     const QString target = QFileDialog::getSaveFileName(this, QString(), suggested, "video(*.avi)");
     if (!target.isEmpty()) {
-        QProgressDialog progress(windowTitle(), QString(), 0, 1000, this);
+        // A copy that takes longer than half a second shows its progress, with Cancel. Closing
+        // the window also stops it; the source removes a partial copy either way.
+        const auto label = LanguageString(kStrCopyProgress);
+        const auto cancel = LanguageString(kStrButtonCancel);
+        QProgressDialog progress(label ? QString::fromStdString(*label) : QString(),
+                                 QString::fromStdString(cancel.value_or("Cancel")), 0, 1000, this);
+        progress.setWindowTitle(windowTitle());
         progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
-        source_.CopyToComputer(currentRow_, target.toStdString(), [&](std::uint64_t done, std::uint64_t total) {
-            progress.setValue(total ? static_cast<int>(done * 1000 / total) : 0);
-            QApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        progress.setValue(0);
+        const CopyResult result =
+            source_.CopyToComputer(currentRow_, target.toStdString(), [&](std::uint64_t done, std::uint64_t total) {
+                progress.setValue(total ? static_cast<int>(done * 1000 / total) : 0);
+                QApplication::processEvents();
+                return !progress.wasCanceled() && !closing_;
+            });
+        progress.close();
+        if (!closing_) {
+            if (result == kCopied) ShowMessage(kStrMsgCopyDone, {}, false, QDir::toNativeSeparators(target));
+            else if (result == kCopyFailed) ShowMessage(kStrMsgCopyFailed);
+        }
     }
     if (paused) ResumePlayback();
 }
@@ -362,7 +400,7 @@ void CDravikViewerDlg::OpenRecordingWorker(std::shared_ptr<OpenRequest> request)
                     if (front_->isVisible() || rear_->isVisible()) HideScreens();
                 });
             }
-            if (started_.load()) break;
+            if (started_.load() || request->giveUp) break;
         }
     }
     int token = request->token;
@@ -389,18 +427,27 @@ bool CDravikViewerDlg::OpenRow(OpenRequest& request) {
                 card::CardFileReader reader(request.deviceBlock, request.cardPath, request.cardFileId);
                 if (reader.IsOpen())
                     prepared = PrepareCardRecording(reader, request.cardName.empty() ? request.name : request.cardName,
-                                                    tempFolder_);
+                                                    tempFolder_, &request.cancel);
                 else
                     prepared.play = PreparedRecording::Play::Failed;
             }
+            if (request.cancel.load()) return false;  // the window is closing or another row opens
             if (prepared.play == PreparedRecording::Play::Original) {
                 ok = player_.OpenRecording(request.name, reinterpret_cast<std::uintptr_t>(request.deviceBlock),
                                            request.cardFileId);
             } else if (prepared.play == PreparedRecording::Play::Rebuilt) {
                 ok = player_.OpenRecording(prepared.path, kDiskContext, kDiskLocator);
-            } else if (!prepared.error.empty()) {
-                const QString error = QString::fromStdString(prepared.error);
-                RunOnUi(request, [this, error] { ShowText(error); });
+            } else if (prepared.error == kTextCannotRepair) {
+                // The scratch folder took no work file: the fixed message, and another attempt.
+                RunOnUi(request, [this] { ShowText(QString::fromUtf8(kTextCannotRepair)); });
+                return false;
+            } else {
+                // A recording that cannot be rebuilt will not rebuild on a second try: the
+                // message comes once and the detail goes to the debug log.
+                DebugLog("%s: %s", request.name.c_str(),
+                         prepared.error.empty() ? "cannot be read from the card" : prepared.error.c_str());
+                request.giveUp = true;
+                RunOnUi(request, [this] { ShowMessage(kStrMsgCannotPlay); });
                 return false;
             }
             break;

@@ -8,6 +8,7 @@
 #include "viewer/CDravikViewerDlg.h"
 #include "card/DriveDiscovery.h"
 #include "map/WebEngineSetup.h"
+#include "controls/ProgramStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     kx::PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName("kx480-viewer");
+    // Titles of message boxes and dialogs that have none of their own.
+    QApplication::setApplicationDisplayName("KX480 Viewer");
+    kx::ApplyProgramStyle(app);
 
     kx::QtAudioSink sound;
     int result = 0;

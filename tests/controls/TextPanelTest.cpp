@@ -106,6 +106,25 @@ TEST(TextPanel, ListTitleIsCentredBySixPixelsPerCharacter) {
     EXPECT_EQ(tooLong[0].x, (92 - 120) / 2);
 }
 
+TEST(TextPanel, ListTitleCountsKoreanChineseAndJapaneseCharactersTwice) {
+    struct Case {
+        const char* title;
+        int bytes;
+    } cases[] = {
+        {"File list", 9},        // English
+        {"Список файлов", 13},   // Russian: one byte a letter in its code page
+        {"파일 목록", 9},        // Korean: four syllables and a space
+        {"文件列表", 8},         // Chinese
+        {"ファイル一覧", 12},    // Japanese
+        {"ＡＢ", 4},             // full-width forms
+    };
+    for (const Case& c : cases) {
+        const auto items = TextPanelItems(7, {}, 92, [&](int) { return std::optional<std::string>(c.title); });
+        ASSERT_EQ(items.size(), 1u) << c.title;
+        EXPECT_EQ(items[0].x, (92 - 6 * c.bytes) / 2) << c.title;
+    }
+}
+
 TEST(TextPanel, WithoutLanguageTextsOnlyTheFixedKindsWrite) {
     for (int kind : {1, 3, 4, 5, 6, 7, 10, 11}) EXPECT_TRUE(TextPanelItems(kind, {}, 200, NoLabels).empty()) << kind;
     for (int kind : {2, 8, 9, 12, 13, 14, 15, 16}) EXPECT_FALSE(TextPanelItems(kind, {}, 200, NoLabels).empty()) << kind;

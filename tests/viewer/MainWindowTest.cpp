@@ -254,7 +254,7 @@ TEST_F(ViewerTest, KeysDrivePlaybackVolumeSpeedBrightnessAndTheLayout) {
         }
     });
     QTest::keyClick(dlg_.get(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(picker, "QFileDialog");
+    EXPECT_EQ(picker, "kx::CFolderPickerDlg");
     EXPECT_EQ(State(), PlayState::Paused);
     EXPECT_EQ(dlg_->List()->rowCount(), 3);
     QTest::keyClick(dlg_.get(), Qt::Key_Space);
@@ -312,7 +312,9 @@ TEST_F(ViewerTest, LayoutGeometryAtTheMinimumSizeInBothLayouts) {
     EXPECT_EQ(dlg_->FrontScreen()->geometry(), QRect(0, 148, 517, 290));
     EXPECT_EQ(dlg_->Button(cmd::kSave)->geometry(), QRect(984, 676, 32, 31));
     EXPECT_TRUE(dlg_->Button(cmd::kSave)->isVisible());
-    for (int id : {cmd::kOpen, cmd::kAbout, cmd::kClose, cmd::kKindAll}) EXPECT_FALSE(dlg_->Button(id)->isVisible());
+    for (int id : {cmd::kOpen, cmd::kAbout, cmd::kKindAll}) EXPECT_FALSE(dlg_->Button(id)->isVisible());
+    // Min, Max and Close stay in both layouts.
+    for (int id : {cmd::kMin, cmd::kMax, cmd::kClose}) EXPECT_TRUE(dlg_->Button(id)->isVisible());
     EXPECT_FALSE(dlg_->NoConnectionPlaceholder()->isVisible());
     EXPECT_FALSE(dlg_->Text(cmd::kText2)->isVisible());
 }

@@ -5,6 +5,7 @@
 
 #include "core/LanguageTable.h"
 #include "controls/CDvButtonCtrl.h"
+#include "controls/CDvListCtrl.h"
 #include "controls/CDvMapPanelCtrl.h"
 #include "controls/CDvTextCtrl.h"
 #include "map/CMapViewWnd.h"
@@ -201,6 +202,30 @@ TEST_F(OnlineViewerTest, ARecordingWithoutGpsShowsTheNoDataPlaceholderAndDocksTh
     ASSERT_TRUE(WaitFinished(2));
     EXPECT_FALSE(dlg_->HasGps());
     EXPECT_EQ(TheMapMode(), MapMode::Docked);
+    EXPECT_TRUE(dlg_->NoDataPlaceholder()->isVisible());
+    EXPECT_FALSE(dlg_->MapPanel()->isVisible());
+    EXPECT_FALSE(dlg_->Button(cmd::kMap)->isVisible());
+}
+
+TEST_F(OnlineViewerTest, ARemovedDriveHidesTheMapAndKeepsItsPage) {
+    LoadAndWait(ReportFolder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->MapView()->LastLatitude() != 0; }, 5000));
+    dlg_->OnCommand(cmd::kMap);  // floating when the drive goes
+    ASSERT_EQ(TheMapMode(), MapMode::Floating);
+    dlg_->OnVolumeRemoved(ReportFolder());
+    EXPECT_EQ(dlg_->List()->rowCount(), 0);
+    EXPECT_EQ(TheMapMode(), MapMode::Docked);
+    EXPECT_FALSE(dlg_->MapPanel()->isVisible());
+    EXPECT_FALSE(dlg_->Button(cmd::kMap)->isVisible());
+    EXPECT_TRUE(dlg_->NoDataPlaceholder()->isVisible());
+    EXPECT_FALSE(dlg_->NoConnectionPlaceholder()->isVisible());
+    EXPECT_TRUE(dlg_->MapView()->IsNavigated());  // the page is not loaded again later
+    EXPECT_EQ(dlg_->MapView()->LastLatitude(), 0.0);
+    EXPECT_EQ(dlg_->MapView()->LastLongitude(), 0.0);
+    // The layouts keep it so.
+    dlg_->OnCommand(cmd::kSave);
+    EXPECT_FALSE(dlg_->NoDataPlaceholder()->isVisible());
+    dlg_->OnCommand(cmd::kSave);
     EXPECT_TRUE(dlg_->NoDataPlaceholder()->isVisible());
     EXPECT_FALSE(dlg_->MapPanel()->isVisible());
     EXPECT_FALSE(dlg_->Button(cmd::kMap)->isVisible());
