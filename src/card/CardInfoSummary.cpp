@@ -14,6 +14,17 @@ namespace fs = std::filesystem;
 namespace kx {
 namespace {
 
+// The row a recording counts in besides the all row, or kCardRowAll for none.
+CardInfoRow RowOf(std::string_view path) {
+    const std::string_view prefix = path.substr(0, 3);
+    if (prefix == "REC") return kCardRowNormal;
+    if (prefix == "EVT") return kCardRowEvent;
+    if (prefix == "PAR" || prefix == "MDI" || prefix == "MOT") return kCardRowParking;
+    return kCardRowAll;
+}
+
+}  // namespace
+
 // The camera's settings file; the view only needs it to be there, as a sign that the card
 // really is the camera's.
 bool SetupFileReadable(const std::string& root) {
@@ -26,27 +37,26 @@ bool SetupFileReadable(const std::string& root) {
     return file;
 }
 
-// The row a recording counts in besides the all row, or kCardRowAll for none.
-CardInfoRow RowOf(std::string_view path) {
-    const std::string_view prefix = path.substr(0, 3);
-    if (prefix == "REC") return kCardRowNormal;
-    if (prefix == "EVT") return kCardRowEvent;
-    if (prefix == "PAR" || prefix == "MDI" || prefix == "MOT") return kCardRowParking;
-    return kCardRowAll;
+namespace {
+
+int Refusal(std::size_t recordingCount, SourceKind kind, const std::string& driveRoot, const SetupFileCheck& setupReadable) {
+    if (recordingCount == 0) return kStrMsgNoRecordingsLoaded;
+    if (kind != SourceKind::Card) return kStrMsgNotCameraCard;
+    if (!setupReadable(driveRoot)) return kStrMsgNoSetupFile;
+    return 0;
 }
 
 }  // namespace
 
 int CardInfoRefusal(std::size_t recordingCount, SourceKind kind, const std::string& driveRoot) {
-    if (recordingCount == 0) return kStrMsgNoRecordingsLoaded;
-    if (kind != SourceKind::Card) return kStrMsgNotCameraCard;
-    if (!SetupFileReadable(driveRoot)) return kStrMsgNoSetupFile;
-    return 0;
+    return Refusal(recordingCount, kind, driveRoot, SetupFileReadable);
 }
 
-int CardInfoRefusal(const CRecordingSource& source) {
+int CardInfoRefusal(const CRecordingSource& source) { return CardInfoRefusal(source, SetupFileReadable); }
+
+int CardInfoRefusal(const CRecordingSource& source, const SetupFileCheck& setupReadable) {
     const SourceDrive* drive = source.SelectedDrive();
-    return CardInfoRefusal(source.Recordings().size(), source.Kind(), drive ? drive->root : std::string());
+    return Refusal(source.Recordings().size(), source.Kind(), drive ? drive->root : std::string(), setupReadable);
 }
 
 CardInfoSummary SummariseCard(const std::vector<RecordingInfo>& recordings, const SizeKbFunction& sizeKb) {

@@ -35,6 +35,12 @@ struct CardInfoSummary {
 // "setup.cfg" in the drive's root (286). Checked in that order.
 int CardInfoRefusal(std::size_t recordingCount, SourceKind kind, const std::string& driveRoot);
 int CardInfoRefusal(const CRecordingSource& source);
+// The same, with the check for "setup.cfg" given: a card image whose partition is not mounted
+// keeps the file inside the image, which this library does not read.
+using SetupFileCheck = std::function<bool(const std::string& driveRoot)>;
+int CardInfoRefusal(const CRecordingSource& source, const SetupFileCheck& setupReadable);
+// Whether `root` holds a readable file "setup.cfg".
+bool SetupFileReadable(const std::string& root);
 
 using SizeKbFunction = std::function<std::uint64_t(const RecordingInfo&)>;
 

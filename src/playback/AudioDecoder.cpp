@@ -2,6 +2,7 @@
 
 #include "avi/AviFormat.h"
 #include "core/DebugLog.h"
+#include "playback/CodecChoice.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,17 +59,7 @@ bool AudioDecoder::Connect(const AudioFormat& output) {
     context->bits_per_coded_sample = pin_.bitsPerSample;
     context->codec_tag = pin_.formatTag;
     context->pkt_timebase = AVRational{static_cast<int>(pin_.scale), static_cast<int>(pin_.rate)};
-    if (!pin_.codecConfig.empty()) {
-        context->extradata =
-            static_cast<std::uint8_t*>(av_mallocz(pin_.codecConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!context->extradata) return false;
-        std::memcpy(context->extradata, pin_.codecConfig.data(), pin_.codecConfig.size());
-        context->extradata_size = static_cast<int>(pin_.codecConfig.size());
-    }
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
-        DebugLog("%s: the %s decoder does not open", pin_.name.c_str(), pin_.codecText.c_str());
-        return false;
-    }
+    if (!OpenPinDecoder(*context, *codec, pin_)) return false;
     codec_ = std::move(context);
     connected_ = true;
     return true;

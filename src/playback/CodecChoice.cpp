@@ -1,6 +1,10 @@
 #include "playback/CodecChoice.h"
 
+#include "core/DebugLog.h"
+#include "playback/OutputPin.h"
+
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,5 +72,20 @@ std::string AudioCodecText(AVCodecID id, std::uint16_t formatTag) {
 }
 
 bool HaveDecoder(AVCodecID id) { return id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) != nullptr; }
+
+bool OpenPinDecoder(AVCodecContext& context, const AVCodec& codec, const OutputPin& pin) {
+    if (!pin.codecConfig.empty()) {
+        // libavcodec reads the extra data with padding after it, and frees it with the context.
+        context.extradata = static_cast<std::uint8_t*>(av_mallocz(pin.codecConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context.extradata) return false;
+        std::memcpy(context.extradata, pin.codecConfig.data(), pin.codecConfig.size());
+        context.extradata_size = static_cast<int>(pin.codecConfig.size());
+    }
+    if (avcodec_open2(&context, &codec, nullptr) < 0) {
+        DebugLog("%s: the %s decoder does not open", pin.name.c_str(), pin.codecText.c_str());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace kx

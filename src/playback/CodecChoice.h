@@ -13,6 +13,9 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+struct AVCodec;
+struct AVCodecContext;
+
 namespace kx {
 
 inline constexpr std::uint16_t kWaveFormatFloat = 0x0003;
@@ -35,5 +38,10 @@ std::string AudioCodecText(AVCodecID id, std::uint16_t formatTag);
 
 // A decoder for the codec exists in the FFmpeg the program runs with.
 bool HaveDecoder(AVCodecID id);
+
+struct OutputPin;
+// Gives `context` the pin's codec configuration bytes (parameter sets, an avcC record, the
+// sound decoder's setup) and opens `codec` on it; false, logged, when it does not open.
+bool OpenPinDecoder(AVCodecContext& context, const AVCodec& codec, const OutputPin& pin);
 
 }  // namespace kx

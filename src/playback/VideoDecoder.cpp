@@ -2,6 +2,7 @@
 
 #include "avi/AviFormat.h"
 #include "core/DebugLog.h"
+#include "playback/CodecChoice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,17 +49,7 @@ bool VideoDecoder::Connect() {
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // Parameter sets (H.264 in Annex B or as an avcC record) and the like from the stream
     // format; with an avcC record the decoder reads length-prefixed NAL units.
-    if (!pin_.codecConfig.empty()) {
-        context->extradata =
-            static_cast<std::uint8_t*>(av_mallocz(pin_.codecConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!context->extradata) return false;
-        std::memcpy(context->extradata, pin_.codecConfig.data(), pin_.codecConfig.size());
-        context->extradata_size = static_cast<int>(pin_.codecConfig.size());
-    }
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
-        DebugLog("%s: the %s decoder does not open", pin_.name.c_str(), pin_.codecText.c_str());
-        return false;
-    }
+    if (!OpenPinDecoder(*context, *codec, pin_)) return false;
     context_ = std::move(context);
     return true;
 }

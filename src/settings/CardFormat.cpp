@@ -70,14 +70,6 @@ bool PutOnCard(CardRootFolder& root, const std::string& localPath, const std::st
     return ok;
 }
 
-// Partition 1 of a disk that is not mounted. A volume this format made is reached with the
-// strict geometry check, so that files go back only onto a volume every FAT driver reads.
-std::unique_ptr<CardRootFolder> RootOfUnmountedDisk(const std::string& disk, FatCheck check) {
-    const auto partition = ReadFirstPartition(disk);
-    if (!partition) return nullptr;
-    return MakeFatCardRoot(disk, partition->firstSector * kx::card::kSectorBytes, check);
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -3,6 +3,7 @@
 #include "card/CardDisk.h"
 #include "settings/ExternalProgram.h"
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <unistd.h>
@@ -117,6 +118,24 @@ std::optional<FirstPartition> ReadFirstPartition(const std::string& disk) {
     const card::Partition& p = (*table)[0];
     if (p.firstSector == 0 || p.firstSector + p.sectors > card->Sectors()) return std::nullopt;
     return FirstPartition{p.firstSector, p.sectors};
+}
+
+std::unique_ptr<CardRootFolder> RootOfUnmountedDisk(const std::string& disk, FatCheck check) {
+    const auto partition = ReadFirstPartition(disk);
+    if (!partition) return nullptr;
+    return MakeFatCardRoot(disk, partition->firstSector * kx::card::kSectorBytes, check);
+}
+
+bool HoldsFile(const CardRootFolder& root, const std::string& name) {
+    const auto files = root.ListFiles();
+    if (!files) return false;
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const std::string& file : *files)
+        if (lower(file) == lower(name)) return true;
+    return false;
 }
 
 }  // namespace kx::settings

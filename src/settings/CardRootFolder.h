@@ -46,4 +46,11 @@ struct FirstPartition {
 };
 std::optional<FirstPartition> ReadFirstPartition(const std::string& disk);
 
+// Partition 1 of a disk or card image that is not mounted, through mtools; null when the disk
+// has no partition 1.
+std::unique_ptr<CardRootFolder> RootOfUnmountedDisk(const std::string& disk, FatCheck check = FatCheck::Skip);
+
+// Whether the root folder holds a file of that name, compared without case as FAT does.
+bool HoldsFile(const CardRootFolder& root, const std::string& name);
+
 }  // namespace kx::settings

@@ -13,6 +13,7 @@
 #include "core/ProgramPaths.h"
 #include "settings/CardFormat.h"
 #include "settings/CardList.h"
+#include "settings/CardRootFolder.h"
 #include "settings/ui/CSettingDlg.h"
 
 namespace kx {
@@ -49,10 +50,12 @@ CardMaintenanceHooks CDravikViewerDlg::CardHooks() {
         *entries = settings::FillCardList(discoveryRoots_, cardImages_);
         std::vector<SettingsCard> cards;
         for (const auto& entry : *entries) {
-            // A card image without a folder standing for its first partition has no root
-            // folder the camera's files can be read from.
-            const std::string root = entry.isImage && entry.imageRootFolder.empty() ? std::string() : entry.rootFolder;
-            cards.push_back({settings::CardListText(entry), root});
+            // A card image without a folder standing for its first partition is read and
+            // written inside the image.
+            const bool inImage = entry.isImage && entry.imageRootFolder.empty();
+            SettingsCard card{settings::CardListText(entry), inImage ? std::string() : entry.rootFolder, nullptr};
+            if (inImage) card.files = settings::RootOfUnmountedDisk(entry.physicalDrivePath);
+            cards.push_back(std::move(card));
         }
         return cards;
     };

@@ -10,6 +10,7 @@
 #include "controls/CDvButtonCtrl.h"
 #include "controls/CDvListCtrl.h"
 #include "controls/CSkinVerticleScrollbar.h"
+#include "card/ui/CFileInfoView.h"
 #include "settings/SetupFile.h"
 #include "settings/ui/CSettingDlg.h"
 
@@ -56,7 +57,7 @@ protected:
 
     CardMaintenanceHooks Hooks() {
         CardMaintenanceHooks hooks;
-        hooks.list = [this] { return std::vector<SettingsCard>{{"KX480(" + card_ + ")", card_}}; };
+        hooks.list = [this] { return std::vector<SettingsCard>{{"KX480(" + card_ + ")", card_, nullptr}}; };
         return hooks;
     }
 
@@ -195,6 +196,68 @@ TEST_F(ViewerTest, SettingsOkReloadsTheTooltipsOfTheMainWindow) {
 
 namespace kx::test {
 namespace {
+
+// A card image given without the folder of its first partition: the settings dialog reads and
+// writes setup.cfg and time.cfg inside the image, and the card information view finds setup.cfg
+// there instead of refusing.
+TEST_F(ViewerTest, ACardImageWithoutItsFolderHasItsCameraFilesReadAndWrittenInside) {
+    const std::string image = dir_ / "card.img";
+    ASSERT_EQ(RunCommand(std::string(KX_PROGRAM_DIR) + "/kx480-tool gen-card " + image +
+                         " --size 256M --recordings 1 --seconds 1 2>&1").status, 0);
+    const auto onCard = [&](const char* name) {
+        return RunCommand("MTOOLS_SKIP_CHECK=1 mtype -i " + image + "@@1048576 ::/" + name + " 2>&1").output;
+    };
+    ASSERT_EQ(RunCommand("printf '24/03/07\\r\\n09/05/00\\r\\n' > " + dir_ / "time.cfg" +
+                         " && MTOOLS_SKIP_CHECK=1 mcopy -o -i " + image + "@@1048576 " + dir_ / "time.cfg" + " ::/time.cfg")
+                  .status, 0);
+    const std::string setupBefore = onCard("setup.cfg");
+    ASSERT_NE(setupBefore.find("KX480"), std::string::npos) << setupBefore;
+    dlg_->SetCardImages({{image, ""}});
+
+    bool listed = false;
+    QTimer::singleShot(100, [&] {
+        auto* settingsDialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+        if (!settingsDialog) return;
+        QComboBox* cards = settingsDialog->Combo(CSettingDlg::kCardList);
+        for (int i = 0; i < cards->count(); ++i)
+            if (cards->itemText(i).contains(QString::fromStdString(image))) {
+                cards->setCurrentIndex(i);
+                listed = true;
+            }
+        if (!listed) return settingsDialog->reject();
+        EXPECT_EQ(settingsDialog->Combo(CSettingDlg::kYear)->currentText(), "2024");
+        EXPECT_EQ(settingsDialog->Combo(CSettingDlg::kMinute)->currentText(), "05");
+        settingsDialog->Combo(CSettingDlg::kQualityList)->setCurrentIndex(0);
+        static_cast<QCheckBox*>(settingsDialog->Control(CSettingDlg::kTimeCheck))->setChecked(true);
+        settingsDialog->Combo(CSettingDlg::kYear)->setCurrentText("2030");
+        settingsDialog->OnOk();
+    });
+    dlg_->OnCommand(cmd::kSetting);
+    ASSERT_TRUE(listed);
+    // Checking the clock box starts from the current time; the year is the one chosen.
+    EXPECT_EQ(onCard("time.cfg").rfind("30/", 0), 0u) << onCard("time.cfg");
+    const std::string setupAfter = onCard("setup.cfg");
+    EXPECT_NE(setupAfter, setupBefore);
+    std::ofstream(dir_ / "setup.cfg", std::ios::binary) << setupAfter;
+    settings::CameraSettings written;
+    written.modelName = "KX480";
+    ASSERT_TRUE(settings::ReadSetupFile(dir_ / "setup.cfg", written));
+    EXPECT_EQ(written.qualityIndex, 0);
+
+    // The card information view opens (no "setup.cfg was not found").
+    const int before = finished_;
+    ASSERT_TRUE(dlg_->LoadDrive(image));
+    ASSERT_TRUE(WaitFinished(before + 1));
+    QString opened;
+    QTimer::singleShot(200, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = w->metaObject()->className();
+            w->close();
+        }
+    });
+    ShowCardInfo(dlg_.get(), dlg_->Source());
+    EXPECT_EQ(opened, "kx::CFileInfoView");
+}
 
 TEST_F(ViewerTest, FormattingTheListedCardFromTheSettingsDialogDropsItsListing) {
     const std::string image = dir_ / "card.img";

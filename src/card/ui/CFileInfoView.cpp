@@ -1,5 +1,7 @@
 #include "card/ui/CFileInfoView.h"
 
+#include "settings/CardRootFolder.h"
+
 #include "core/LanguageTable.h"
 #include "core/ProgramPaths.h"
 #include "card/RecordingSource.h"
@@ -146,7 +148,15 @@ int ShowCardInfo(QWidget* parent, const CRecordingSource& source) {
 }
 
 int ShowCardInfo(QWidget* parent, const CRecordingSource& source, const std::string& programFolder) {
-    if (const int refusal = CardInfoRefusal(source)) {
+    // A card image given without the folder of its first partition keeps "setup.cfg" inside.
+    const SourceDrive* drive = source.SelectedDrive();
+    const bool inImage = drive && drive->root == drive->devicePath;
+    const auto setupReadable = [inImage](const std::string& root) {
+        if (!inImage) return SetupFileReadable(root);
+        const auto partition = settings::RootOfUnmountedDisk(root);
+        return partition && settings::HoldsFile(*partition, "setup.cfg");
+    };
+    if (const int refusal = CardInfoRefusal(source, setupReadable)) {
         // Without a language table there is no text to show, and the refusal stays silent.
         if (const auto text = LanguageString(refusal)) {
             QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),

@@ -18,10 +18,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryDir>
 
 #include <ctime>
 
 namespace kx {
+
+namespace {
+constexpr const char* kSetupFileName = "setup.cfg";
+constexpr const char* kTimeFileName = "time.cfg";
+}  // namespace
 
 using settings::ClockField;
 
@@ -360,12 +366,21 @@ void CSettingDlg::OnCardSelected(int index) {
         ShowCamera();
         return;
     }
-    const std::string& root = cards_[static_cast<std::size_t>(index)].root;
-    // A card without a root folder (an image whose partition is not mounted) has no camera
-    // files to read or write here.
-    const std::string base = root.empty() || root.back() == '/' ? root : root + "/";
-    setupPath_ = root.empty() ? std::string() : base + "setup.cfg";
-    timePath_ = root.empty() ? std::string() : base + "time.cfg";
+    const SettingsCard& card = cards_[static_cast<std::size_t>(index)];
+    std::string base = card.root.empty() || card.root.back() == '/' ? card.root : card.root + "/";
+    stagedCard_.reset();
+    if (card.root.empty() && card.files) {
+        // The card's own files are copied out to be read, and written back on OK.
+        staging_ = std::make_unique<QTemporaryDir>();
+        if (staging_->isValid()) {
+            base = staging_->path().toStdString() + "/";
+            for (const char* name : {kSetupFileName, kTimeFileName})
+                if (settings::HoldsFile(*card.files, name)) card.files->CopyOut(name, base + name);
+            stagedCard_ = card.files;
+        }
+    }
+    setupPath_ = base.empty() ? std::string() : base + kSetupFileName;
+    timePath_ = base.empty() ? std::string() : base + kTimeFileName;
     TakeClock();
     if (camera) {
         readFailed_ = !settings::ReadSetupFile(setupPath_, camera_);
@@ -452,8 +467,18 @@ void CSettingDlg::OnOk() {
     }
     TakeCamera();
     TakeClock();
-    if (camera_.HasCameraModel()) settings::WriteSetupFile(setupPath_, camera_);
-    settings::WriteTimeFile(timePath_, clock_, timeBox_->isChecked());
+    const bool writeSetup = camera_.HasCameraModel();
+    const bool writeTime = timeBox_->isChecked();
+    bool written = true;
+    if (writeSetup) written = settings::WriteSetupFile(setupPath_, camera_) && written;
+    written = settings::WriteTimeFile(timePath_, clock_, writeTime) && written;
+    if (stagedCard_) {
+        if (writeSetup) written = written && stagedCard_->CopyIn(setupPath_, kSetupFileName);
+        if (writeTime) written = written && stagedCard_->CopyIn(timePath_, kTimeFileName);
+        if (!written)
+            QMessageBox::warning(this, windowTitle(),
+                                 QString::fromStdString("The camera's files could not be written to " + stagedCard_->Describe() + "."));
+    }
     StoreViewerOptions();
     accept();
 }

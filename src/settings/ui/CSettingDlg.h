@@ -5,12 +5,15 @@
 // (settings::CameraSettings, settings::ClockFields) that the controls show and edit.
 
 #include "settings/CameraSettings.h"
+#include "settings/CardRootFolder.h"
 #include "settings/ClockFields.h"
 
 #include <QDialog>
+#include <QTemporaryDir>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +26,16 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
+
 namespace kx {
 
 // One entry of the card list as the dialog shows it.
 struct SettingsCard {
     std::string text;  // "label(root)"
     std::string root;  // the card's root folder: "setup.cfg" and "time.cfg" live there
+    // A card with no folder on the computer (an image whose partition is not mounted): its
+    // first partition itself. The dialog reads the files from it and writes them back to it.
+    std::shared_ptr<settings::CardRootFolder> files;
 };
 
 // What the dialog needs of card maintenance; the viewer fills it with the real card list and
@@ -103,6 +110,10 @@ private:
     settings::ClockFields clock_;
     std::string setupPath_;
     std::string timePath_;
+    // The files of a card without a folder on the computer are worked on in a folder of our
+    // own and put back on the card on OK.
+    std::unique_ptr<QTemporaryDir> staging_;
+    std::shared_ptr<settings::CardRootFolder> stagedCard_;
     bool readFailed_ = false;
     bool cardRemoved_ = false;
     bool filling_ = false;
