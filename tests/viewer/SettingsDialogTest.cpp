@@ -19,6 +19,8 @@
 #include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QPixmap>
+#include <QIcon>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTimer>
@@ -152,13 +154,53 @@ TEST_F(SettingsDialogTest, ACameraFileThatCannotBeReadGivesTheDefaults) {
     dialog.Combo(CSettingDlg::kTriggerList)->setCurrentIndex(6);
     dialog.Combo(CSettingDlg::kCardList)->setCurrentIndex(0);
     EXPECT_EQ(dialog.Combo(CSettingDlg::kTriggerList)->currentIndex(), 3);
-    // Defaults after a failed read leave the viewer's own options alone once.
+    // The failed read leaves the viewer's own options alone; the next Defaults press resets them
+    // as it always does (the failure does not outlive the read).
+    EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(CSettingDlg::kFolderEdit))->text(), "");
     static_cast<QLineEdit*>(dialog.Control(CSettingDlg::kFolderEdit))->setText("/kept");
-    dialog.OnDefaults();
-    EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(CSettingDlg::kFolderEdit))->text(), "/kept");
+    static_cast<QSlider*>(dialog.Control(CSettingDlg::kPlaySlider))->setValue(8);
     dialog.OnDefaults();
     EXPECT_EQ(static_cast<QLabel*>(dialog.Control(CSettingDlg::kPlayText))->text(), "5");
     EXPECT_NE(static_cast<QLineEdit*>(dialog.Control(CSettingDlg::kFolderEdit))->text(), "/kept");
+}
+
+// A card that arrives or goes while the dialog is open changes the card list; the picked card
+// stays picked while it is there, and when it goes the camera controls keep their values.
+TEST_F(SettingsDialogTest, TheCardListFollowsCardsThatComeAndGoAndTheDialogHasTheIcon) {
+    const std::string table = dir_ / "mountinfo";
+    std::ofstream(table) << "30 22 8:17 / " << card_ << " rw - vfat /dev/sdb1 rw\n";
+    std::vector<SettingsCard> present = {{"KX480(" + card_ + ")", card_, nullptr}};
+    CardMaintenanceHooks hooks;
+    hooks.list = [&] { return present; };
+    hooks.mountTable = table;
+    QWidget owner;
+    QPixmap mark(16, 16);
+    mark.fill(Qt::red);
+    owner.setWindowIcon(QIcon(mark));
+    CSettingDlg dialog(&owner, hooks);
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    QComboBox* cards = dialog.Combo(CSettingDlg::kCardList);
+    cards->setCurrentIndex(0);
+    EXPECT_EQ(dialog.Combo(CSettingDlg::kTriggerList)->currentIndex(), 5);
+
+    // Another card arrives: listed, and the picked one stays picked without being read again.
+    present.insert(present.begin(), SettingsCard{"OTHER(/media/other)", "/media/other", nullptr});
+    dialog.CheckMountTable();
+    EXPECT_EQ(cards->count(), 1) << "nothing changed in the mount table yet";
+    std::ofstream(table, std::ios::app) << "31 22 8:33 / /media/other rw - vfat /dev/sdc1 rw\n";
+    dialog.CheckMountTable();
+    ASSERT_EQ(cards->count(), 2);
+    EXPECT_EQ(cards->currentIndex(), 1);
+    EXPECT_EQ(dialog.SetupPath(), card_ + "/setup.cfg");
+
+    // The picked card goes: no card is picked, the controls keep what they show.
+    present.pop_back();
+    std::ofstream(table) << "31 22 8:33 / /media/other rw - vfat /dev/sdc1 rw\n";
+    dialog.CheckMountTable();
+    EXPECT_EQ(cards->count(), 1);
+    EXPECT_EQ(cards->currentIndex(), -1);
+    EXPECT_EQ(dialog.SetupPath(), "");
+    EXPECT_EQ(dialog.Combo(CSettingDlg::kTriggerList)->currentIndex(), 5);
 }
 
 TEST_F(SettingsDialogTest, AnotherModelNeitherReadsNorWritesTheCameraFile) {

@@ -8,6 +8,8 @@
 #include "settings/SetupFile.h"
 #include "settings/TimeFile.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -21,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 namespace kx {
 
@@ -75,6 +79,7 @@ CSettingDlg::CSettingDlg(QWidget* parent, CardMaintenanceHooks hooks) : QDialog(
     setModal(true);
     setFixedSize(900, 650);
     setWindowTitle(LangText(kStrTipSettings));
+    setWindowIcon(parent ? parent->windowIcon() : QApplication::windowIcon());
     setStyleSheet(kStyle);
 
     // The viewer's options as the file holds them now.
@@ -101,6 +106,44 @@ CSettingDlg::CSettingDlg(QWidget* parent, CardMaintenanceHooks hooks) : QDialog(
     }
     ShowCamera();
     if (parent) move(parent->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+
+    // Cards that arrive or go while the dialog is open: the mount table is read once a second
+    // and the card list filled again when it changed.
+    mountTable_ = ReadMountTable();
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, &CSettingDlg::CheckMountTable);
+    watch->start(1000);
+}
+
+std::string CSettingDlg::ReadMountTable() const {
+    std::ifstream in(hooks_.mountTable, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void CSettingDlg::CheckMountTable() {
+    std::string now = ReadMountTable();
+    if (now == mountTable_) return;
+    mountTable_ = std::move(now);
+    RefillCardList();
+}
+
+void CSettingDlg::RefillCardList() {
+    // The picked card stays picked while it is listed; the camera controls keep their values
+    // until another card is picked.
+    const int picked = cardList_->currentIndex();
+    const std::string pickedText = picked >= 0 && picked < static_cast<int>(cards_.size())
+                                       ? cards_[static_cast<std::size_t>(picked)].text
+                                       : std::string();
+    FillCardList();
+    filling_ = true;
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+        if (!pickedText.empty() && cards_[i].text == pickedText) cardList_->setCurrentIndex(static_cast<int>(i));
+    filling_ = false;
+    if (cardList_->currentIndex() < 0) {
+        setupPath_.clear();
+        timePath_.clear();
+        stagedCard_.reset();
+    }
 }
 
 QLabel* CSettingDlg::Caption(int number, const QRect& rect, QWidget* parent) {
@@ -382,10 +425,9 @@ void CSettingDlg::OnCardSelected(int index) {
     setupPath_ = base.empty() ? std::string() : base + kSetupFileName;
     timePath_ = base.empty() ? std::string() : base + kTimeFileName;
     TakeClock();
-    if (camera) {
-        readFailed_ = !settings::ReadSetupFile(setupPath_, camera_);
-        if (readFailed_) settings::ApplyCameraDefaults(camera_, clock_, LocalNow());
-    }
+    // A file that cannot be read gives the camera defaults; the viewer's own options stay as
+    // they are (a later Defaults press resets them as always).
+    if (camera && !settings::ReadSetupFile(setupPath_, camera_)) settings::ApplyCameraDefaults(camera_, clock_, LocalNow());
     settings::ReadTimeFile(timePath_, clock_);
     ShowCamera();
     ShowClock();
@@ -419,13 +461,10 @@ void CSettingDlg::OnDefaults() {
         ShowCamera();
         ShowClock();
     }
-    if (!readFailed_) {
-        folder_->setText(QString::fromStdString(DefaultCaptureFolder()));
-        playText_->setText("5");
-        playSlider_->setValue(5);
-        mirror_->setChecked(false);
-    }
-    readFailed_ = false;
+    folder_->setText(QString::fromStdString(DefaultCaptureFolder()));
+    playText_->setText("5");
+    playSlider_->setValue(5);
+    mirror_->setChecked(false);
 }
 
 void CSettingDlg::OnBrowse() {

@@ -45,6 +45,8 @@ struct CardMaintenanceHooks {
     // Formats the card at `index` of the last list with `modelName` as its label, asking and
     // reporting through the dialog. True when the main window must drop that card's listing.
     std::function<bool(QWidget* dialog, int index, const std::string& modelName)> format;
+    // Watched while the dialog is open: a change means a card arrived or went.
+    std::string mountTable = "/proc/self/mountinfo";
 };
 
 class CSettingDlg : public QDialog {
@@ -84,12 +86,17 @@ public:
     void OnOk();
     // Fills the card list again (a card came or went).
     void FillCardList();
+    // Reads the mount table and fills the card list again when it changed since the last look;
+    // a timer runs it every second.
+    void CheckMountTable();
 
     // How yes/no and OK/Cancel questions are asked; tests answer them.
     using Question = std::function<bool(const QString& text)>;
     void SetQuestion(Question question) { question_ = std::move(question); }
 
 private:
+    std::string ReadMountTable() const;
+    void RefillCardList();
     void CreateControls();
     void LayOut();
     void FillModelLists(int modelIndex);
@@ -114,7 +121,7 @@ private:
     // own and put back on the card on OK.
     std::unique_ptr<QTemporaryDir> staging_;
     std::shared_ptr<settings::CardRootFolder> stagedCard_;
-    bool readFailed_ = false;
+    std::string mountTable_;  // the mount table as last read
     bool cardRemoved_ = false;
     bool filling_ = false;
     Question question_;
