@@ -3,6 +3,10 @@
 // removal, a cut-off card recording and a recording that cannot be opened.
 
 #include "ViewerFixture.h"
+#include "SmallAvi.h"
+#include "card/VorkApi.h"
+#include "controls/CDvMapPanelCtrl.h"
+#include "map/CMapViewWnd.h"
 
 #include "core/LanguageTable.h"
 #include "core/StringIds.h"
@@ -406,9 +410,50 @@ TEST_F(ViewerTest, ACutOffRecordingOnACardImageIsRebuiltAndPlayed) {
     EXPECT_TRUE(repaired);
     EXPECT_GT(dlg_->Player().GetDurationMs(), 0u);
     EXPECT_EQ(dlg_->Player().GetVideoPinCount(), 2);
-    // Removing the card image resets the list.
+    // Removing the card image resets the list; the map gives way to the no-data placeholder
+    // and its Map button goes, while the page stays loaded for the next recording.
+    const bool navigated = dlg_->MapView() && dlg_->MapView()->IsNavigated();
     dlg_->OnVolumeRemoved(image);
     EXPECT_EQ(dlg_->List()->rowCount(), 0);
+    EXPECT_FALSE(dlg_->MapPanel()->isVisible());
+    EXPECT_FALSE(dlg_->Button(cmd::kMap)->isVisible());
+    EXPECT_TRUE(dlg_->NoDataPlaceholder()->isVisible());
+    if (dlg_->MapView()) {
+        EXPECT_EQ(dlg_->MapView()->IsNavigated(), navigated);
+    }
+}
+
+// A card recording cut off before its first intact chunk cannot be rebuilt, and a second try
+// would fail the same way: the user gets message 266 once, in the interface's language, and
+// no English diagnostics.
+TEST_F(ViewerTest, ACardRecordingThatCannotBeRebuiltGivesOneMessage) {
+    const std::string image = dir_ / "card.img";
+    ASSERT_EQ(RunCommand(std::string(KX_PROGRAM_DIR) + "/kx480-tool gen-card " + image +
+                         " --size 256M --recordings 1 --seconds 1 2>&1").status, 0);
+    // The header of a real recording, then a movi list whose first chunk runs past the end.
+    WriteSmallAvi(dir_ / "cut.avi", {.frames = 5, .finish = false});
+    std::string bytes = ReadFileBytes(dir_ / "cut.avi");
+    const std::size_t movi = bytes.find("movi");
+    ASSERT_NE(movi, std::string::npos);
+    bytes.resize(movi + 4);
+    bytes += std::string("00dc\xff\xff\x00\x00", 8) + std::string(100, 'x');
+    std::uint8_t block[kVorkBlockBytes] = {};
+    ASSERT_EQ(KX_Vork_Device_Open(image.c_str(), 130, block), 0);
+    const int file = KX_Vork_File_Create(block, "NORMAL", "REC_20240101_000000_1.avi");
+    ASSERT_GT(file, 0);
+    ASSERT_EQ(KX_Vork_File_Write(block, bytes.data(), static_cast<int>(bytes.size()), file), static_cast<int>(bytes.size()));
+    KX_Vork_File_Close(block, file);
+    KX_Vork_Device_Close(block);
+
+    dlg_->SetCardImages({{image, ""}});
+    const int before = finished_;
+    ASSERT_TRUE(dlg_->LoadDrive(image));
+    ASSERT_EQ(dlg_->List()->ItemText(0, 5), "REC_20240101_000000_1.avi");
+    ASSERT_TRUE(WaitFinished(before + 1));
+    EXPECT_EQ(opened_, 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], LanguageText(kStrMsgCannotPlay));
+    EXPECT_FALSE(dlg_->IsOpening());
 }
 
 TEST_F(ViewerTest, ARecordingThatCannotBeOpenedGivesTheMessageAfterThreeAttempts) {

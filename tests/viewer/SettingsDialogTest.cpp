@@ -383,6 +383,9 @@ TEST_F(ViewerTest, MergeCopiesThePlayingCardRecordingToTheComputer) {
               0);
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(ReadFile(target), ReadFile(expected));
+    // The end of the copy says where the file went.
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].toStdString(), LanguageString(kStrMsgCopyDone).value_or("?") + target);
     // Playback paused for the copy goes on.
     EXPECT_EQ(dlg_->Player().GetPlayState(), PlayState::Running);
 }
