@@ -120,6 +120,8 @@ inline constexpr int kStrMsgCopyDone = 300;
 inline constexpr int kStrMsgCopyFailed = 301;
 // The label of the copy's progress window.
 inline constexpr int kStrCopyProgress = 302;
+// A stream of the opened recording that no decoder here plays: the text, then the codecs.
+inline constexpr int kStrMsgCannotDecode = 303;
 
 // ---- Start-up and loading notice windows -----------------------------------------------------
 // Title of the start-up notice window.
@@ -300,7 +302,7 @@ inline constexpr int kAllStringIds[] = {
     191, 192, 193, 194, 195, 196, 198, 200, 201, 202, 203, 204, 205, 206, 208, 209, 210, 211, 212,
     213, 214, 215, 216, 217, 220, 228, 230, 232, 234, 235, 236, 241, 242, 243, 244, 246, 247, 248,
     251, 266, 270, 272, 273, 274, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288,
-    300, 301, 302,
+    300, 301, 302, 303,
     57344,
 };
 

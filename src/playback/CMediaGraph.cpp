@@ -1,5 +1,7 @@
 #include "playback/CMediaGraph.h"
 
+#include "playback/CodecChoice.h"
+
 #include "core/DebugLog.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioRenderer.h"
@@ -129,7 +131,15 @@ void CMediaGraph::CreateSound(const char* decoderName) {
     sound_ = std::move(sound);
 }
 
+void CMediaGraph::NoteUndecodable(const OutputPin& pin) {
+    if (std::find(undecodable_.begin(), undecodable_.end(), pin.codecText) == undecodable_.end())
+        undecodable_.push_back(pin.codecText);
+}
+
 void CMediaGraph::ConnectSound() {
+    // A sound stream no decoder takes is named whether or not a sound device opened.
+    if (const int pin = PinIndex(parse_->Pins(), PinMedia::Audio, 1); pin >= 0 && !PinDecodable(parse_->Pins()[pin]))
+        NoteUndecodable(parse_->Pins()[pin]);
     if (!sound_) return;
     sound_->connected = sound_->decoder->Connect(sound_->format);
     if (!sound_->connected) {
@@ -169,6 +179,7 @@ HResult CMediaGraph::CreateChannel(int k, const std::string& rendererName) {
 void CMediaGraph::ConnectChannel(int k) {
     Channel& channel = *channels_[k - 1];
     channel.connected = channel.decoder->Connect();
+    if (!channel.connected) NoteUndecodable(parse_->Pins()[channel.pin]);
 }
 
 HResult CMediaGraph::BuildSingleChannel() {
@@ -225,6 +236,7 @@ void CMediaGraph::StopWhenReady() {
 }
 
 void CMediaGraph::Teardown() {
+    undecodable_.clear();
     if (!parse_) return;
     state_ = PlayState::Stopped;
     sync_.running = false;

@@ -29,6 +29,7 @@ class FrameQueue;
 class FrameScheduler;
 class PacketQueue;
 class StreamParseFilter;
+struct OutputPin;
 class VideoDecoder;
 class VideoRenderer;
 
@@ -89,6 +90,9 @@ public:
 
     // Channel index 0..3; false (and `image` untouched) without that renderer.
     bool GrabChannelImage(int index, ChannelImage& image) const;
+    // The codecs of the streams this graph shows or plays that no decoder here takes (a video
+    // channel left dark, a sound stream left silent), for a message that names them.
+    const std::vector<std::string>& UndecodableStreams() const { return undecodable_; }
     // Channel 2's decoder: 1101 = 1, then 1113 = on; the last result, or 0 without decoder 2.
     HResult SetRearMirror(bool on);
     // Shows channel 1's current picture again; 0.
@@ -124,6 +128,7 @@ private:
     HResult CreateChannel(int k, const std::string& rendererName);
     void ConnectChannel(int k);
     void StopWhenReady();
+    void NoteUndecodable(const OutputPin& pin);
     void Teardown();
     HResult RunLocked();
     HResult PauseLocked(PlayState to);
@@ -147,6 +152,7 @@ private:
     bool loaded_ = false;
     std::string path_;
     std::vector<std::string> stages_;
+    std::vector<std::string> undecodable_;
 
     PlaybackSync sync_;
     std::unique_ptr<StreamParseFilter> parse_;

@@ -1,5 +1,6 @@
 #include "playback/CodecChoice.h"
 
+#include "avi/AviFormat.h"
 #include "core/DebugLog.h"
 #include "playback/OutputPin.h"
 
@@ -72,6 +73,12 @@ std::string AudioCodecText(AVCodecID id, std::uint16_t formatTag) {
 }
 
 bool HaveDecoder(AVCodecID id) { return id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) != nullptr; }
+
+bool PinDecodable(const OutputPin& pin) {
+    if (pin.media == PinMedia::Audio && pin.formatTag == kWaveFormatPcm && (pin.bitsPerSample == 8 || pin.bitsPerSample == 16))
+        return true;
+    return HaveDecoder(pin.codec);
+}
 
 bool OpenPinDecoder(AVCodecContext& context, const AVCodec& codec, const OutputPin& pin) {
     if (!pin.codecConfig.empty()) {

@@ -40,6 +40,8 @@ std::string AudioCodecText(AVCodecID id, std::uint16_t formatTag);
 bool HaveDecoder(AVCodecID id);
 
 struct OutputPin;
+// The pin's stream can be played here: 8- or 16-bit PCM, or a codec with a decoder.
+bool PinDecodable(const OutputPin& pin);
 // Gives `context` the pin's codec configuration bytes (parameter sets, an avcC record, the
 // sound decoder's setup) and opens `codec` on it; false, logged, when it does not open.
 bool OpenPinDecoder(AVCodecContext& context, const AVCodec& codec, const OutputPin& pin);

@@ -29,6 +29,7 @@
 #include "playback/RecordingBytes.h"
 #include "playback/TelemetryPull.h"
 #include "telemetry/TelemetryTrack.h"
+#include "playback/CMediaGraph.h"
 
 #include <QApplication>
 #include <QDir>
@@ -461,6 +462,13 @@ bool CDravikViewerDlg::OpenRow(OpenRequest& request) {
         return false;
     }
     if (request.cancel.load()) return false;
+    // A stream that opens but has no decoder here (a dark channel, no sound) is named once.
+    if (const CMediaGraph* graph = player_.MediaGraph(); graph && !graph->UndecodableStreams().empty()) {
+        QString codecs;
+        for (const std::string& codec : graph->UndecodableStreams())
+            codecs += (codecs.isEmpty() ? "" : ", ") + QString::fromStdString(codec);
+        RunOnUi(request, [this, codecs] { ShowMessage(kStrMsgCannotDecode, {}, false, "\n" + codecs); });
+    }
 
     // Steps on the window: start the position timer, play, lay out the channels, apply speed,
     // brightness and volume. They run in this order on the UI thread.

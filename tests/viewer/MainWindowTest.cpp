@@ -456,6 +456,24 @@ TEST_F(ViewerTest, ACardRecordingThatCannotBeRebuiltGivesOneMessage) {
     EXPECT_FALSE(dlg_->IsOpening());
 }
 
+// A recording whose video no decoder here takes opens (its sound and telemetry still play),
+// and the user is told once which codec it is instead of watching a black screen.
+TEST_F(ViewerTest, AStreamWithoutADecoderIsNamedInAMessage) {
+    const std::string folder = dir_ / "unknown";
+    fs::create_directories(folder);
+    const std::string path = folder + "/REC_20240307_090000_1.avi";
+    WriteSmallAvi(path, {.sound = true, .frames = 10});
+    std::string bytes = ReadFileBytes(path);
+    // The video's codec tag, in the stream header's handler and the BITMAPINFOHEADER.
+    for (std::size_t at = 0; (at = bytes.find("H264", at)) != std::string::npos && at < 2048; at += 4)
+        bytes.replace(at, 4, "ZZZZ");
+    WriteFileBytes(path, bytes);
+    LoadAndWait(folder);
+    EXPECT_EQ(opened_, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], LanguageText(kStrMsgCannotDecode) + "\n'ZZZZ'");
+}
+
 TEST_F(ViewerTest, ARecordingThatCannotBeOpenedGivesTheMessageAfterThreeAttempts) {
     const std::string folder = dir_ / "broken";
     fs::create_directories(folder);
