@@ -63,6 +63,14 @@ fi
 rebuild_ratio repair_vs_copy "$cutoff"
 rebuild_ratio addaudio_vs_copy "$silent"
 
+# The peak memory of rebuilding a 1 GiB cut-off recording (the chunks above, repeated).
+long="$data/REC_20240307_120000_2.avi"
+[ -s "$long" ] || python3 bench/repeat-movi.py "$cutoff" "$long" $((1 << 30))
+rm -rf "$data/scratch-rss" && mkdir -p "$data/scratch-rss"
+peak_kb=$( { /usr/bin/time -f %M "$bin/kx480-tool" repair "$long" "$data/scratch-rss" >/dev/null; } 2>&1 | tail -1)
+rm -rf "$data/scratch-rss"
+awk -v k="$peak_kb" 'BEGIN { printf "rebuild_peak_rss_mb %.1f\n", k / 1024 }'
+
 # Loading a folder tree of 10,000 recordings, and copying a recording off a card image.
 "$bin/kx_bench_card" "$data" "$cutoff"
 

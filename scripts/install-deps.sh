@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core
   # headless display, screenshots, report checks
   xvfb xauth x11-utils imagemagick poppler-utils
+  # peak memory of the benchmarks (/usr/bin/time)
+  time
   # card images
   dosfstools mtools fdisk
 )

@@ -31,7 +31,9 @@ std::size_t PreadFully(int fd, std::uint64_t offset, void* buffer, std::size_t s
 }
 
 constexpr std::size_t kMaxPieces = 512;
-constexpr std::size_t kMaxReferencedBytes = 64 << 20;
+// How far behind a pass over a mapped file pages are given back, and how far ahead it reads.
+constexpr std::uint64_t kReleaseStepBytes = 4 << 20;
+constexpr std::uint64_t kReadAheadBytes = 16 << 20;
 
 bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -112,7 +114,8 @@ bool MappedFile::Open(const std::string& path) {
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
     if (size_ > 0) {
-        void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        // Not populated up front: a pass over the file maps its pages as it goes (DoneBefore).
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) {
             ::close(fd);
             size_ = 0;
@@ -123,6 +126,17 @@ bool MappedFile::Open(const std::string& path) {
     }
     ::close(fd);
     return true;
+}
+
+void MappedFile::DoneBefore(std::uint64_t offset) {
+    if (offset < releasedTo_) releasedTo_ = 0;  // a new pass from the start
+    if (!data_ || offset > size_ || offset < releasedTo_ + kReleaseStepBytes) return;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t to = offset / page * page;
+    auto* base = const_cast<std::uint8_t*>(data_);
+    ::madvise(base + releasedTo_, static_cast<std::size_t>(to - releasedTo_), MADV_DONTNEED);
+    releasedTo_ = to;
+    ::madvise(base + to, static_cast<std::size_t>(std::min<std::uint64_t>(size_ - to, kReadAheadBytes)), MADV_WILLNEED);
 }
 
 std::size_t MappedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {

@@ -49,16 +49,26 @@ public:
     const std::uint8_t* Data() const { return data_; }
     // Exact-or-less copy at `offset`, like a read.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    // The bytes before `offset` are done with for now: their pages leave the process's memory
+    // (a later read maps them again from the page cache), and the stretch after `offset` is
+    // asked for ahead. Called as a walk goes, it keeps the memory of a pass over a file of any
+    // size to a few tens of megabytes.
+    void DoneBefore(std::uint64_t offset);
 
 private:
     const std::uint8_t* data_ = nullptr;
     std::uint64_t size_ = 0;
+    std::uint64_t releasedTo_ = 0;  // pages before this offset were given back
 };
 
 // Writes through one buffer, and can also write bytes that stay where they are (WriteRef):
 // those are gathered with the buffered ones and written by one writev, saving a copy.
 class BufferedWriter {
 public:
+    // Bytes referenced by WriteRef before they are written; a pass that gives back the pages
+    // of a mapping it writes from keeps this far behind (see MappedFile::DoneBefore).
+    static constexpr std::size_t kMaxReferencedBytes = 8 << 20;
+
     BufferedWriter() = default;
     ~BufferedWriter();
     BufferedWriter(const BufferedWriter&) = delete;

@@ -176,6 +176,10 @@ public:
             if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
             if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
             if (!CopyChunk(*chunk)) return false;
+            // Pages go back once the writer has written them: it holds up to kMaxReferencedBytes
+            // of the mapping, which must not be mapped in again after they were given back.
+            constexpr std::uint64_t lag = 2 * BufferedWriter::kMaxReferencedBytes;
+            job_.movi.DoneBefore(at > lag ? at - lag : 0);
             at = chunk->next;
         }
         while (addSilence_ && silentWritten_ < silentChunks_)
@@ -370,6 +374,7 @@ std::uint64_t WalkMovi(RebuildJob& job) {
         ++w.chunks;
         w.dataBytes += chunk->next - chunk->at;
         at = chunk->next;
+        job.movi.DoneBefore(at);
     }
     w.chunksEnd = at;
     return w.dataBytes;
