@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target with libFuzzer under AddressSanitizer and UBSan.
-#   scripts/fuzz.sh NAME SECONDS      (NAME: options, language_table, telemetry_packet,
-#                                       avi_headers, text_packets)
+#   scripts/fuzz.sh NAME SECONDS      (NAME: a folder of fuzz/seeds, e.g. avi_headers,
+#                                       rebuild, parse_stage)
 # New interesting inputs go to build-fuzz/corpus/NAME; a crash input is written to
 # build-fuzz/crashes/. Keep crash inputs as seeds in fuzz/seeds/NAME once fixed.
 set -euo pipefail

@@ -101,28 +101,37 @@ std::size_t BufferedReader::ReadAt(std::uint64_t offset, void* buffer, std::size
     return PreadFully(fd_, offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)));
 }
 
-MappedFile::~MappedFile() {
-    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+MappedFile::~MappedFile() { Close(); }
+
+void MappedFile::Close() {
+    if (map_) ::munmap(map_, static_cast<std::size_t>(mapSize_));
+    map_ = nullptr;
+    data_ = nullptr;
+    size_ = mapSize_ = from_ = releasedTo_ = 0;
 }
 
-bool MappedFile::Open(const std::string& path) {
+bool MappedFile::Open(const std::string& path, std::uint64_t from) {
+    Close();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < from) {
         if (fd >= 0) ::close(fd);
         return false;
     }
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    if (size_ > 0) {
+    mapSize_ = static_cast<std::uint64_t>(st.st_size);
+    from_ = from;
+    size_ = mapSize_ - from;
+    if (mapSize_ > 0) {
         // Not populated up front: a pass over the file maps its pages as it goes (DoneBefore).
-        void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(mapSize_), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) {
             ::close(fd);
-            size_ = 0;
+            size_ = mapSize_ = 0;
             return false;
         }
-        ::madvise(map, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
-        data_ = static_cast<const std::uint8_t*>(map);
+        ::madvise(map, static_cast<std::size_t>(mapSize_), MADV_SEQUENTIAL);
+        map_ = static_cast<std::uint8_t*>(map);
+        data_ = map_ + from;
     }
     ::close(fd);
     return true;
@@ -130,13 +139,14 @@ bool MappedFile::Open(const std::string& path) {
 
 void MappedFile::DoneBefore(std::uint64_t offset) {
     if (offset < releasedTo_) releasedTo_ = 0;  // a new pass from the start
-    if (!data_ || offset > size_ || offset < releasedTo_ + kReleaseStepBytes) return;
+    if (!map_ || offset > size_ || offset < releasedTo_ + kReleaseStepBytes) return;
+    // Pages are counted from the start of the mapping, which is page-aligned.
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t to = offset / page * page;
-    auto* base = const_cast<std::uint8_t*>(data_);
-    ::madvise(base + releasedTo_, static_cast<std::size_t>(to - releasedTo_), MADV_DONTNEED);
-    releasedTo_ = to;
-    ::madvise(base + to, static_cast<std::size_t>(std::min<std::uint64_t>(size_ - to, kReadAheadBytes)), MADV_WILLNEED);
+    const std::uint64_t begin = (from_ + releasedTo_) / page * page;
+    const std::uint64_t end = (from_ + offset) / page * page;
+    if (end > begin) ::madvise(map_ + begin, static_cast<std::size_t>(end - begin), MADV_DONTNEED);
+    releasedTo_ = offset;
+    ::madvise(map_ + end, static_cast<std::size_t>(std::min<std::uint64_t>(mapSize_ - end, kReadAheadBytes)), MADV_WILLNEED);
 }
 
 std::size_t MappedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {

@@ -44,7 +44,9 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool Open(const std::string& path);
+    // Maps the file from byte `from` on: offsets, Size and Data count from there.
+    bool Open(const std::string& path, std::uint64_t from = 0);
+    void Close();
     std::uint64_t Size() const { return size_; }
     const std::uint8_t* Data() const { return data_; }
     // Exact-or-less copy at `offset`, like a read.
@@ -56,7 +58,10 @@ public:
     void DoneBefore(std::uint64_t offset);
 
 private:
-    const std::uint8_t* data_ = nullptr;
+    std::uint8_t* map_ = nullptr;  // the whole file
+    std::uint64_t mapSize_ = 0;
+    std::uint64_t from_ = 0;
+    const std::uint8_t* data_ = nullptr;  // map_ + from_
     std::uint64_t size_ = 0;
     std::uint64_t releasedTo_ = 0;  // pages before this offset were given back
 };

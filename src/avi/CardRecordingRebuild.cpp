@@ -79,6 +79,32 @@ PreparedRecording Failed(std::string why) { return {PreparedRecording::Play::Fai
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
+// Copies the bytes of `path` from `from` on into the new file `moviPath`, inside the kernel.
+bool SplitOffMovi(const std::string& path, std::uint64_t from, const std::string& moviPath) {
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    OutputFile out;
+    if (in < 0 || !out.Create(moviPath)) {
+        if (in >= 0) ::close(in);
+        return false;
+    }
+    auto at = static_cast<off_t>(from);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, &at, out.fd(), nullptr, kKernelCopyPieceBytes, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A file system without kernel copies: read and write.
+            std::vector<std::uint8_t> piece(kCopyPieceBytes);
+            for (ssize_t got; ok && (got = ::pread(in, piece.data(), piece.size(), at)) > 0; at += got)
+                ok = out.Write(piece.data(), static_cast<std::size_t>(got));
+            break;
+        }
+        if (n == 0) break;
+    }
+    ::close(in);
+    return out.Close() && ok;
+}
+
 }  // namespace
 
 FileRecordingReader::~FileRecordingReader() {
@@ -151,17 +177,22 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
     if (riffSize != 0 && IsCompleteRecording(target)) return {PreparedRecording::Play::Rebuilt, target, {}};
     for (const std::string& path : {headerPath, moviPath, target}) fs::remove(path, ec);
 
+    // A cut-off recording that needs no silence is repaired in place: the recording is read
+    // once into the target (the header list also into its work file) and the target is then
+    // patched where it stands. Otherwise the rest goes to the movi work file and the target is
+    // written from the two work files.
+    const bool inPlace = riffSize == 0 && !twoStreamText;
     OutputFile header;
     OutputFile movi;
-    if (!header.Create(headerPath) || !movi.Create(moviPath)) return Failed(kTextCannotRepair);
-    // The header work file gets the RIFF header and the whole header list, the movi work file
-    // everything after it.
+    if (!header.Create(headerPath) || !movi.Create(inPlace ? target : moviPath)) return Failed(kTextCannotRepair);
+    // The header work file gets the RIFF header and the whole header list (so does the target
+    // in place), the movi work file everything after it.
     std::vector<std::uint8_t> piece(kCopyPieceBytes);
-    bool written = header.Write(head.data(), head.size());
+    bool written = header.Write(head.data(), head.size()) && (!inPlace || movi.Write(head.data(), head.size()));
     for (std::uint64_t left = headerBytes - head.size(); written && left > 0;) {
         const std::size_t n = ReadUpTo(reader, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())));
         if (n == 0) break;
-        written = header.Write(piece.data(), n);
+        written = header.Write(piece.data(), n) && (!inPlace || movi.Write(piece.data(), n));
         left -= n;
     }
     std::uint64_t copied = 0;
@@ -178,9 +209,33 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
         removeAll();
         return Failed(kRebuildCancelled);
     }
-    if (!written) return Failed(kTextCannotRepair);
+    if (!written) {
+        if (inPlace) fs::remove(target, ec);
+        return Failed(kTextCannotRepair);
+    }
 
     std::string error;
+    if (inPlace) {
+        switch (RepairInPlace(headerPath, target, &error, cancel)) {
+            case InPlaceRepair::Done: return {PreparedRecording::Play::Rebuilt, target, {}};
+            case InPlaceRepair::Failed:
+                fs::remove(target, ec);
+                if (error == kRebuildCancelled) {
+                    removeAll();
+                    return Failed(kRebuildCancelled);
+                }
+                return Failed(fileName + " cannot be rebuilt: " + error);
+            case InPlaceRepair::NotInPlace:
+                // The chunks must move: the target's bytes after the header list become the
+                // movi work file, and the target is written anew from the work files.
+                if (!SplitOffMovi(target, headerBytes, moviPath)) {
+                    removeAll();
+                    return Failed(kTextCannotRepair);
+                }
+                fs::remove(target, ec);
+                break;
+        }
+    }
     if (!RebuildRecording(headerPath, moviPath, target, twoStreamText, riffSize, &error, cancel)) {
         if (error == kRebuildCancelled) {
             removeAll();

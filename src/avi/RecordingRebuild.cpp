@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <unistd.h>
+#include <fcntl.h>
+#include <cerrno>
 
 namespace kx {
 
@@ -80,6 +83,13 @@ std::optional<MoviList> FindMoviList(const MappedFile& r) {
 }
 
 int NalType(const std::uint8_t* data, std::size_t size) { return size > 4 ? data[4] & 0x1F : -1; }
+
+// The index flags of a chunk: video key frames start with an IDR slice or a sequence parameter
+// set; sound and text chunks are all key chunks.
+std::uint32_t IndexFlags(FourCC id, const std::uint8_t* data, std::uint32_t size) {
+    const int nal = NalType(data, size);
+    return !ChunkTypeIs(id, "dc") || nal == kNalIdr || nal == kNalSps ? kIndexKeyFrame : 0;
+}
 
 // Copies [from, to) of the header work file to the target, with 32-bit fields replaced.
 bool CopyWithPatches(RebuildJob& job, std::uint64_t from, std::uint64_t to,
@@ -191,13 +201,9 @@ private:
     bool CopyChunk(const Chunk& c) {
         const int stream = ChunkStream(c.id);
         const FourCC id = stream >= 0 ? Renumbered(c.id, numbers_[static_cast<std::size_t>(stream)]) : c.id;
-        std::uint32_t flags = 0;
         // The data go from the mapped work file straight to the target, without a copy here.
         const std::uint8_t* data = job_.movi.Data() + c.at + 8;
-        // Video key frames start with an IDR slice or a sequence parameter set; sound and text
-        // chunks are all key chunks.
-        const int nal = NalType(data, c.size);
-        if (!ChunkTypeIs(c.id, "dc") || nal == kNalIdr || nal == kNalSps) flags = kIndexKeyFrame;
+        const std::uint32_t flags = IndexFlags(c.id, data, c.size);
         if (!job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size) || !job_.target.WriteRef(data, c.size))
             return Fail(job_, "cannot write the target");
         static constexpr std::uint8_t pad = 0;
@@ -419,6 +425,105 @@ bool AddSilence(RebuildJob& job, std::uint32_t /*riffSize: the sizes are counted
     const std::vector<bool> keepAll(h.streams.size(), false);
     return WriteHeader(job, std::move(patches), true, plan->chunks * kSilentSamplesPerChunk, keepAll) &&
            MoviCopy(job, true, plan->frameTime, plan->chunks, StreamNumbers(true, keepAll)).Run() && Finish(job);
+}
+
+namespace {
+
+bool PwriteAll(int fd, const void* data, std::size_t size, std::uint64_t at) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& targetPath, std::string* error,
+                            const std::atomic<bool>* cancel) {
+    RebuildJob job;
+    job.cancel = cancel;
+    const auto failed = [&](std::string why) {
+        if (error) *error = job.error.empty() ? std::move(why) : job.error;
+        return InPlaceRepair::Failed;
+    };
+    if (!job.header.Open(headerPath)) return failed("cannot read the header work file");
+    if (!ReadHeaderLayout(job)) return failed("");
+    const HeaderLayout& h = job.layout;
+    // The movi list must follow the header list directly, as the rebuilt file has it.
+    if (!job.movi.Open(targetPath, h.end)) return failed("cannot read " + targetPath);
+    const auto list = FindMoviList(job.movi);
+    if (!list || list->offset != 0) return InPlaceRepair::NotInPlace;
+    if (WalkMovi(job) == 0) return failed("no intact chunk in the movi list");
+    const std::uint32_t videoChunks = job.walk.streamChunks.empty() ? 0 : job.walk.streamChunks[0];
+    if (videoChunks == 0) return failed("no intact video frame");
+    for (std::size_t i = 1; i < h.streams.size(); ++i)  // a stream to leave out: not in place
+        if (h.streams[i].header.type == kFccVids && StreamLength(job, i) == 0) return InPlaceRepair::NotInPlace;
+
+    // The index, as the copy would write it, and the pad bytes to clear. A chunk that lacks its
+    // pad byte before another chunk would move every chunk after it: not in place.
+    std::vector<std::uint8_t> index;
+    std::vector<std::uint64_t> padsToClear;
+    std::uint64_t offset = 4;  // index offsets count from the "movi" identifier
+    std::uint64_t at = job.walk.chunksStart;
+    while (at < job.walk.chunksEnd) {
+        const auto c = ChunkAt(job.movi, at, job.walk.chunksEnd);
+        if (!c) return failed("the recording changed during the rebuild");
+        if (job.cancel && job.cancel->load(std::memory_order_relaxed)) return failed(kRebuildCancelled);
+        const std::uint64_t dataEnd = c->at + 8 + c->size;
+        if ((c->size & 1) && c->next == dataEnd && c->next < job.walk.chunksEnd) return InPlaceRepair::NotInPlace;
+        if (offset > kMaxRiffBytes) return failed("recording too large for AVI");
+        std::uint8_t e[16];
+        WriteLE32(e, c->id);
+        WriteLE32(e + 4, IndexFlags(c->id, job.movi.Data() + c->at + 8, c->size));
+        WriteLE32(e + 8, static_cast<std::uint32_t>(offset));
+        WriteLE32(e + 12, c->size);
+        index.insert(index.end(), e, e + 16);
+        if ((c->size & 1) && c->next > dataEnd && job.movi.Data()[dataEnd] != 0) padsToClear.push_back(h.end + dataEnd);
+        offset += 8 + PaddedSize(c->size);
+        at = c->next;
+        job.movi.DoneBefore(at);
+    }
+    job.movi.Close();
+
+    std::map<std::uint64_t, std::uint32_t> patches;
+    patches[16] = static_cast<std::uint32_t>(h.end - 20);
+    patches[h.mainHeaderOffset + 16] = videoChunks;  // total frames
+    for (std::size_t i = 0; i < h.streams.size(); ++i) patches[h.streams[i].headerOffset + 32] = StreamLength(job, i);
+    const std::uint64_t moviEnd = h.end + 8 + offset;  // after the last chunk and its pad byte
+    const std::uint64_t fileEnd = moviEnd + 8 + index.size();
+    if (moviEnd - (h.end + 8) > kMaxRiffBytes || fileEnd - 8 > kMaxRiffBytes) return failed("recording too large for AVI");
+
+    FileCloser target{::open(targetPath.c_str(), O_RDWR | O_CLOEXEC)};
+    if (target.fd < 0) return failed("cannot write " + targetPath);
+    std::vector<std::uint8_t> header(static_cast<std::size_t>(h.end));
+    if (job.header.ReadAt(0, header.data(), header.size()) != header.size()) return failed("header cut short");
+    for (const auto& [field, value] : patches)
+        if (field + 4 <= header.size()) WriteLE32(header.data() + field, value);
+    WriteLE32(header.data() + 4, static_cast<std::uint32_t>(fileEnd - 8));
+    std::uint8_t listSize[4], indexHead[8];
+    WriteLE32(listSize, static_cast<std::uint32_t>(moviEnd - (h.end + 8)));
+    WriteLE32(indexHead, kFccIdx1);
+    WriteLE32(indexHead + 4, static_cast<std::uint32_t>(index.size()));
+    static constexpr std::uint8_t zero = 0;
+    bool ok = ::ftruncate(target.fd, static_cast<off_t>(moviEnd)) == 0;
+    for (const std::uint64_t pad : padsToClear) ok = ok && PwriteAll(target.fd, &zero, 1, pad);
+    ok = ok && PwriteAll(target.fd, indexHead, 8, moviEnd) && PwriteAll(target.fd, index.data(), index.size(), moviEnd + 8) &&
+         PwriteAll(target.fd, listSize, 4, h.end + 4) && PwriteAll(target.fd, header.data(), header.size(), 0);
+    if (!ok) return failed("cannot write " + targetPath);
+    return InPlaceRepair::Done;
 }
 
 bool RebuildRecording(const std::string& headerPath, const std::string& moviPath, const std::string& targetPath,

@@ -74,6 +74,17 @@ bool RebuildRecording(const std::string& headerPath, const std::string& moviPath
                       bool addSilence, std::uint32_t riffSize, std::string* error = nullptr,
                       const std::atomic<bool>* cancel = nullptr);
 
+// Repairs a cut-off recording (no silence to add) that already stands whole in `targetPath`,
+// as it was read, with the header work file beside it: the header list is patched, the movi
+// list ends after its last intact chunk and the index follows it. The data are not copied
+// again, and the bytes come out as RebuildRecording writes them. NotInPlace when the file
+// needs more than that (chunks to move: a movi list that does not follow the header list, a
+// stream to leave out, a missing pad byte before the last chunk); the target is then as it
+// was. Failed, with `error` (kRebuildCancelled when cancelled), when it cannot be repaired.
+enum class InPlaceRepair { Done, NotInPlace, Failed };
+InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& targetPath, std::string* error = nullptr,
+                            const std::atomic<bool>* cancel = nullptr);
+
 // Walks the movi list of job.movi into job.walk; returns D, the bytes of intact chunks (0 for
 // none).
 std::uint64_t WalkMovi(RebuildJob& job);

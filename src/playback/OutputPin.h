@@ -6,6 +6,7 @@
 #include "avi/RiffBytes.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,16 @@ struct OutputPin {
 
     double UnitSeconds() const { return rate ? static_cast<double>(scale) / rate : 0.0; }
     // The time unit that holds `ms`: floor(ms x rate / (1000 x scale)).
+    // A moment too far away for the product to fit stays at the farthest unit.
     std::int64_t UnitAt(std::int64_t ms) const {
-        return rate && scale ? ms * static_cast<std::int64_t>(rate) / (1000 * static_cast<std::int64_t>(scale)) : 0;
+        if (!rate || !scale) return 0;
+        const auto r = static_cast<std::int64_t>(rate);
+        const std::int64_t d = 1000 * static_cast<std::int64_t>(scale);
+        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+        if (ms > kMax / r) return kMax / d;
+        if (ms < kMin / r) return kMin / d;
+        return ms * r / d;
     }
 };
 
