@@ -5,14 +5,17 @@
 //
 // The file is made of the marked 320x180 pictures (stream 0, MJPEG) and a filler stream of
 // large raw pictures (stream 1) that takes the file past 1 GiB in a few seconds; TempDir
-// removes it afterwards.
+// removes it afterwards. A small OpenDML file built in memory with four parts checks each way
+// the chunk index is found.
 
 #include "ForeignMedia.h"
+#include "OdmlAvi.h"
 #include "PlaybackHarness.h"
 #include "playback/CPlaybackGraph.h"
 #include "playback/StreamParseFilter.h"
 
 #include <filesystem>
+#include <fstream>
 
 using namespace kx;
 using namespace kx::test;
@@ -154,6 +157,59 @@ TEST_F(OdmlFile, SeeksIntoTheSecondPartShowFfmpegsPictureAndPlayCrossesThePartBo
     std::vector<std::uint32_t> every;
     for (int k = from + 1; k < kFrames; ++k) every.push_back(static_cast<std::uint32_t>(k));
     EXPECT_EQ(frames, every);
+}
+
+// The chunk index of a small OpenDML file: from its OpenDML indexes, from idx1 and a walk of the
+// later parts when one of them is damaged, from a walk of every part without idx1: the same
+// frames, times and key frames each way, the parts' "ix##" chunks stepped over.
+TEST(OdmlParse, EveryIndexSourceGivesEveryFrameOfEveryPart) {
+    struct Case {
+        const char* name;
+        bool idx1;
+        bool breakVideoIndex;
+        IndexSource source;
+    };
+    const Case cases[] = {
+        {"odml", true, false, IndexSource::OpenDml},
+        {"idx1 and a walk", true, true, IndexSource::Idx1},
+        {"walk", false, true, IndexSource::Walk},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdmlAvi file = BuildOdmlAvi({4, 7, 10, c.idx1});
+        if (c.breakVideoIndex) WriteLE32(file.bytes.data() + file.standardIndex[0][2] + 12, 0xFFFFFFFFu);
+        const std::string path = dir / (std::string(c.name) + ".avi");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()),
+                                                    static_cast<std::streamsize>(file.bytes.size()));
+        StreamParseFilter parse;
+        ASSERT_EQ(parse.Load(path), kSOk);
+        EXPECT_EQ(parse.Index().Source(), c.source);
+        const auto& positions = parse.Index().StreamChunks(0);
+        ASSERT_EQ(positions.size(), file.frameOffsets.size());
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const MoviChunk& chunk = parse.Index().Chunks()[positions[k]];
+            EXPECT_EQ(chunk.offset, file.frameOffsets[k]) << k;
+            EXPECT_EQ(chunk.size, file.frameSizes[k]) << k;
+            EXPECT_EQ(chunk.start, static_cast<std::int64_t>(k)) << k;
+            EXPECT_EQ(chunk.key, file.keyFrames[k]) << k;
+        }
+        EXPECT_EQ(parse.VideoDuration(), 28 * 1'000'000);  // 28 frames of 100 ms
+
+        // The telemetry of the last part, through the parse stage.
+        std::uint8_t buffer[64];
+        std::uint32_t length = sizeof buffer, time = 0;
+        std::size_t packets = 0;
+        WrittenPacket last;
+        while (parse.NextTextPacket(buffer, length, time) == kTextPacketDelivered) {
+            last = {std::string(reinterpret_cast<char*>(buffer), length), time};
+            ++packets;
+            length = sizeof buffer;
+        }
+        EXPECT_EQ(packets, file.packets.size());
+        EXPECT_EQ(last.bytes, file.packets.back().bytes);
+        EXPECT_EQ(last.time, file.packets.back().time);
+    }
 }
 
 }  // namespace
