@@ -23,12 +23,24 @@ inline constexpr FourCC kFccVids = MakeFourCC("vids");
 inline constexpr FourCC kFccAuds = MakeFourCC("auds");
 inline constexpr FourCC kFccTxts = MakeFourCC("txts");
 inline constexpr FourCC kFccH264 = MakeFourCC("H264");
+// OpenDML (files over 1 GiB): further RIFF parts, the super index of each stream, the
+// standard index chunks it points at, and the header with the total frame count.
+inline constexpr FourCC kFccAvix = MakeFourCC("AVIX");
+inline constexpr FourCC kFccIndx = MakeFourCC("indx");
+inline constexpr FourCC kFccOdml = MakeFourCC("odml");
+inline constexpr FourCC kFccDmlh = MakeFourCC("dmlh");
+inline constexpr FourCC kFccJunk = MakeFourCC("JUNK");
 
 inline constexpr std::uint32_t kAviMainHeaderSize = 56;
 inline constexpr std::uint32_t kAviStreamHeaderSize = 56;
 inline constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
 inline constexpr std::uint32_t kIndexEntrySize = 16;
 inline constexpr std::uint32_t kIndexKeyFrame = 0x10;
+inline constexpr std::uint32_t kOdmlIndexHeaderSize = 24;   // after the chunk header
+inline constexpr std::uint32_t kSuperIndexEntrySize = 16;
+inline constexpr std::uint8_t kOdmlIndexOfIndexes = 0x00;
+inline constexpr std::uint8_t kOdmlIndexOfChunks = 0x01;
+inline constexpr std::uint32_t kOdmlDeltaFrame = 0x80000000u;  // in a standard index entry's size
 inline constexpr std::uint32_t kAvifHasIndex = 0x10;
 inline constexpr std::uint32_t kAvifIsInterleaved = 0x100;
 inline constexpr std::uint16_t kWaveFormatPcm = 1;

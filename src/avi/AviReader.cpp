@@ -12,14 +12,14 @@ constexpr int kMaxHeaderChunks = 4096;
 struct ChunkHeader {
     FourCC id = 0;
     std::uint32_t size = 0;
-    FourCC listType = 0;  // for "LIST" chunks
+    FourCC listType = 0;  // for "LIST" and "RIFF" chunks
 };
 
 std::optional<ChunkHeader> ReadChunkHeader(const ByteSource& src, std::uint64_t at, std::uint64_t end) {
     std::uint8_t b[12];
     if (at + 8 > end || !src.ReadExact(at, b, 8)) return std::nullopt;
     ChunkHeader h{ReadLE32(b), ReadLE32(b + 4), 0};
-    if (h.id == kFccList) {
+    if (h.id == kFccList || h.id == kFccRiff) {
         if (at + 12 > end || !src.ReadExact(at + 8, b + 8, 4)) return std::nullopt;
         h.listType = ReadLE32(b + 8);
     }
@@ -34,6 +34,27 @@ std::vector<std::uint8_t> ReadBlock(const ByteSource& src, std::uint64_t at, std
     return data;
 }
 
+// An OpenDML super index: its header, then 16-byte entries (offset, size, duration).
+void ReadSuperIndex(const ByteSource& src, std::uint64_t at, std::uint64_t end, std::uint32_t size,
+                    AviStreamInfo& stream) {
+    std::uint8_t head[kOdmlIndexHeaderSize];
+    if (size < kOdmlIndexHeaderSize || at + size > end || !src.ReadExact(at, head, sizeof head)) return;
+    const std::uint16_t longsPerEntry = ReadLE16(head);
+    if (longsPerEntry != kSuperIndexEntrySize / 4 || head[3] != kOdmlIndexOfIndexes) return;
+    const std::uint32_t inUse = ReadLE32(head + 4);
+    const std::size_t room = (size - kOdmlIndexHeaderSize) / kSuperIndexEntrySize;
+    if (inUse > room) return;  // a damaged super index is left unused
+    const std::size_t count = std::min<std::size_t>(inUse, kMaxSuperIndexEntries);
+    std::vector<std::uint8_t> entries(count * kSuperIndexEntrySize);
+    if (!src.ReadExact(at + kOdmlIndexHeaderSize, entries.data(), entries.size())) return;
+    stream.superIndex.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = entries.data() + i * kSuperIndexEntrySize;
+        stream.superIndex[i] = {std::uint64_t{ReadLE32(e)} | std::uint64_t{ReadLE32(e + 4)} << 32, ReadLE32(e + 8),
+                                ReadLE32(e + 12)};
+    }
+}
+
 bool ReadStreamList(const ByteSource& src, std::uint64_t at, std::uint64_t end, AviStreamInfo& stream) {
     bool haveHeader = false;
     for (int i = 0; i < kMaxHeaderChunks; ++i) {
@@ -45,6 +66,8 @@ bool ReadStreamList(const ByteSource& src, std::uint64_t at, std::uint64_t end, 
             haveHeader = true;
         } else if (h->id == kFccStrf) {
             stream.format = ReadBlock(src, at + 8, end, h->size, kMaxStreamFormatBytes);
+        } else if (h->id == kFccIndx && stream.superIndex.empty()) {
+            ReadSuperIndex(src, at + 8, end, h->size, stream);
         }
         at += 8 + PaddedSize(h->size);
     }
@@ -69,12 +92,31 @@ bool ReadHeaderList(const ByteSource& src, std::uint64_t at, std::uint64_t end, 
             }
             AviStreamInfo stream;
             if (ReadStreamList(src, at + 12, std::min(next, end), stream)) info.streams.push_back(std::move(stream));
+        } else if (h->id == kFccList && h->listType == kFccOdml) {
+            const auto dmlh = ReadChunkHeader(src, at + 12, std::min(next, end));
+            std::uint8_t frames[4];
+            if (dmlh && dmlh->id == kFccDmlh && dmlh->size >= 4 && at + 24 <= std::min(next, end) &&
+                src.ReadExact(at + 20, frames, 4))
+                info.odmlTotalFrames = ReadLE32(frames);
         }
         at = next;
     }
     if (!haveMain) error = "no main header";
     else if (info.streams.empty()) error = "no stream headers";
     return haveMain && !info.streams.empty();
+}
+
+// The movi list of an OpenDML part "RIFF AVIX" whose data runs from `at` to `end`.
+std::optional<AviMoviList> FindPartMoviList(const ByteSource& src, std::uint64_t at, std::uint64_t end) {
+    for (int i = 0; i < kMaxHeaderChunks; ++i) {
+        const auto h = ReadChunkHeader(src, at, end);
+        if (!h) break;
+        const std::uint64_t next = at + 8 + PaddedSize(h->size);
+        if (h->id == kFccList && h->listType == kFccMovi)
+            return AviMoviList{at + 8, h->size == 0 ? end : std::min(next, end)};
+        at = next;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -127,6 +169,12 @@ std::optional<AviFileInfo> ReadAviFile(const ByteSource& src, std::string& error
             info.indexOffset = at + 8;
             const std::uint64_t available = end - std::min(end, at + 8);
             info.indexEntries = static_cast<std::uint32_t>(std::min<std::uint64_t>(h->size, available) / kIndexEntrySize);
+        } else if (h->id == kFccRiff && h->listType == kFccAvix && info.moviFourccOffset != 0 &&
+                   info.moviLists.size() + 1 < kMaxMoviLists) {
+            // A part cut short runs to the end of the file.
+            const std::uint64_t partEnd = h->size == 0 ? end : std::min(next, end);
+            if (const auto movi = FindPartMoviList(src, at + 12, partEnd)) info.moviLists.push_back(*movi);
+            if (h->size == 0) break;
         }
         at = next;
     }
@@ -138,6 +186,7 @@ std::optional<AviFileInfo> ReadAviFile(const ByteSource& src, std::string& error
         error = "no movi list";
         return std::nullopt;
     }
+    info.moviLists.insert(info.moviLists.begin(), AviMoviList{info.moviFourccOffset, info.moviEnd});
     return info;
 }
 

@@ -12,9 +12,25 @@
 
 namespace kx {
 
+// An entry of an OpenDML super index ("indx"): where one standard index chunk ("ix##") of
+// the stream lies and how many of its time units that chunk covers.
+struct AviIndexChunkRef {
+    std::uint64_t offset = 0;  // of the "ix##" chunk header
+    std::uint32_t size = 0;
+    std::uint32_t duration = 0;
+};
+
 struct AviStreamInfo {
     AviStreamHeader header;
     std::vector<std::uint8_t> format;  // "strf" data (at most kMaxStreamFormatBytes)
+    std::vector<AviIndexChunkRef> superIndex;  // OpenDML; empty without one
+};
+
+// One RIFF part's movi list: the first part ("RIFF AVI ") and, in an OpenDML file, each
+// further part ("RIFF AVIX").
+struct AviMoviList {
+    std::uint64_t fourccOffset = 0;  // the "movi" identifier
+    std::uint64_t end = 0;           // end of the list's data within the file
 };
 
 struct AviFileInfo {
@@ -28,6 +44,9 @@ struct AviFileInfo {
     std::uint64_t moviEnd = 0;            // end of the movi data within the file
     std::optional<std::uint64_t> indexOffset;  // first idx1 entry
     std::uint32_t indexEntries = 0;
+    // Every part's movi list in file order, the first part's (the one above) first.
+    std::vector<AviMoviList> moviLists;
+    std::optional<std::uint32_t> odmlTotalFrames;  // "dmlh" of an OpenDML header
 
     bool Unfinished() const { return riffSize == 0; }
     // The stream whose header type is "txts", or -1.
@@ -40,6 +59,8 @@ struct AviFileInfo {
 
 inline constexpr std::size_t kMaxStreamFormatBytes = 1 << 16;
 inline constexpr std::size_t kMaxStreams = 64;
+inline constexpr std::size_t kMaxSuperIndexEntries = 1 << 16;
+inline constexpr std::size_t kMaxMoviLists = 1 << 16;
 
 // Reads the headers of the AVI file in `source`. nullopt with `error` set when the file is
 // not a readable AVI recording.

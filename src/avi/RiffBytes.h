@@ -65,6 +65,17 @@ inline bool ChunkTypeIs(FourCC id, const char type[2]) {
     return static_cast<char>((id >> 16) & 0xFF) == type[0] && static_cast<char>((id >> 24) & 0xFF) == type[1];
 }
 
+// A standard index chunk id "ixNN" of stream NN.
+inline bool IsStandardIndexId(FourCC id, int stream) {
+    return (id & 0xFFFF) == (MakeFourCC("ix00") & 0xFFFF) && ((id >> 16) & 0xFFFF) == (StreamChunkId(stream, "00") & 0xFFFF);
+}
+
+// Whether a chunk met while walking a movi list is one to step over, not a damaged one: a
+// standard index chunk "ix##" or filler "JUNK".
+inline bool IsSkippableMoviChunk(FourCC id) {
+    return (id & 0xFFFF) == (MakeFourCC("ix00") & 0xFFFF) || id == MakeFourCC("JUNK");
+}
+
 inline constexpr std::uint64_t PaddedSize(std::uint32_t size) { return std::uint64_t{size} + (size & 1); }
 
 }  // namespace kx

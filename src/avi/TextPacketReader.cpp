@@ -1,5 +1,7 @@
 #include "avi/TextPacketReader.h"
 
+#include "avi/OdmlIndex.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,12 +13,49 @@ constexpr std::uint32_t kEntriesPerBlock = 4096;
 
 TextPacketReader::TextPacketReader(const ByteSource& source, AviFileInfo info)
     : source_(source), info_(std::move(info)), textStream_(info_.TextStream()) {
-    walkAt_ = info_.moviFourccOffset + 4;
+    lists_ = info_.moviLists;
+    if (lists_.empty()) lists_.push_back({info_.moviFourccOffset, info_.moviEnd});
+    walkAt_ = lists_.front().fourccOffset + 4;
     if (textStream_ < 0) {
         mode_ = Mode::Done;
+    } else if (ReadOdmlIndexes()) {
+        mode_ = Mode::Odml;
     } else if (info_.indexOffset && info_.indexEntries > 0) {
         ChooseIndexBase();
     }
+    usesIndex_ = mode_ == Mode::Odml || mode_ == Mode::Index;
+}
+
+// The text chunks listed by the OpenDML indexes, each placed after the stream-00 video chunks
+// that come before it in the file.
+bool TextPacketReader::ReadOdmlIndexes() {
+    if (info_.streams.empty() || info_.streams[0].header.type != kFccVids) return false;
+    const auto texts = ReadOdmlStreamIndex(source_, info_, textStream_);
+    if (!texts) return false;
+    const auto video = ReadOdmlStreamIndex(source_, info_, 0);
+    if (!video) return false;
+    odmlPackets_.reserve(texts->size());
+    std::size_t before = 0;
+    for (const IndexedChunk& t : *texts) {
+        while (before < video->size() && (*video)[before].offset < t.offset) ++before;
+        odmlPackets_.push_back({t.offset, t.size, before});
+    }
+    return true;
+}
+
+bool TextPacketReader::NextOdmlEntry(Entry& entry) {
+    if (nextOdml_ >= odmlPackets_.size()) return false;
+    const OdmlPacket& p = odmlPackets_[nextOdml_++];
+    entry = {StreamChunkId(textStream_, "tx"), p.offset, p.size};
+    videoFrames_ = p.framesBefore;
+    return true;
+}
+
+void TextPacketReader::WalkPartsAfter(std::uint64_t offset) {
+    mode_ = Mode::Walk;
+    walkList_ = 1;
+    while (walkList_ < lists_.size() && lists_[walkList_].fourccOffset <= offset) ++walkList_;
+    if (walkList_ < lists_.size()) walkAt_ = lists_[walkList_].fourccOffset + 4;
 }
 
 // Index offsets count from the "movi" identifier; some writers use file offsets instead. The
@@ -59,25 +98,35 @@ bool TextPacketReader::NextIndexEntry(Entry& entry) {
     entry.id = ReadLE32(e);
     entry.chunkOffset = indexBase_ + ReadLE32(e + 8);
     entry.size = ReadLE32(e + 12);
+    lastIndexed_ = std::max(lastIndexed_, entry.chunkOffset);
     ++nextEntry_;
     return true;
 }
 
 bool TextPacketReader::NextWalkEntry(Entry& entry) {
-    while (walkAt_ + 8 <= info_.moviEnd) {
-        std::uint8_t header[12];
-        if (!source_.ReadExact(walkAt_, header, 8)) return false;
-        const FourCC id = ReadLE32(header);
-        const std::uint32_t size = ReadLE32(header + 4);
-        if (id == kFccList) {  // "rec " groups: step into them
-            walkAt_ += 12;
-            continue;
+    while (walkList_ < lists_.size()) {
+        const std::uint64_t end = lists_[walkList_].end;
+        std::uint8_t header[8];
+        if (walkAt_ + 8 <= end && source_.ReadExact(walkAt_, header, 8)) {
+            const FourCC id = ReadLE32(header);
+            const std::uint32_t size = ReadLE32(header + 4);
+            if (id == kFccList) {  // "rec " groups: step into them
+                walkAt_ += 12;
+                continue;
+            }
+            const bool fits = walkAt_ + 8 + size <= end;
+            if (fits && IsSkippableMoviChunk(id)) {  // an OpenDML index, filler
+                walkAt_ += 8 + PaddedSize(size);
+                continue;
+            }
+            if (fits && ChunkStream(id) >= 0) {
+                entry = {id, walkAt_, size};
+                walkAt_ += 8 + PaddedSize(size);
+                return true;
+            }
         }
-        // The first damaged or cut chunk ends the walk.
-        if (ChunkStream(id) < 0 || walkAt_ + 8 + size > info_.moviEnd) return false;
-        entry = {id, walkAt_, size};
-        walkAt_ += 8 + PaddedSize(size);
-        return true;
+        // The end of the list or its first damaged or cut chunk: on to the next part.
+        if (++walkList_ < lists_.size()) walkAt_ = lists_[walkList_].fourccOffset + 4;
     }
     return false;
 }
@@ -85,7 +134,14 @@ bool TextPacketReader::NextWalkEntry(Entry& entry) {
 int TextPacketReader::Next(std::uint8_t* buffer, std::uint32_t& length, std::uint32_t& time) {
     Entry entry{};
     while (mode_ != Mode::Done) {
-        const bool more = mode_ == Mode::Index ? NextIndexEntry(entry) : NextWalkEntry(entry);
+        bool more = false;
+        if (mode_ == Mode::Odml) more = NextOdmlEntry(entry);
+        else if (mode_ == Mode::Index) more = NextIndexEntry(entry);
+        else more = NextWalkEntry(entry);
+        if (!more && mode_ == Mode::Index && lists_.size() > 1) {
+            WalkPartsAfter(lastIndexed_);
+            continue;
+        }
         if (!more) break;
         if (IsVideoFrame(entry.id)) {
             ++videoFrames_;

@@ -1,5 +1,6 @@
 #include "playback/MoviIndex.h"
 
+#include "avi/OdmlIndex.h"
 #include "playback/CodecChoice.h"
 
 #include <algorithm>
@@ -124,12 +125,41 @@ bool MoviIndex::ReadIdx1(const ByteSource& source, const AviFileInfo& info) {
     return true;
 }
 
-void MoviIndex::Walk(const ByteSource& source, const AviFileInfo& info) {
-    std::uint64_t at = info.moviFourccOffset + 4;
+// The chunks of every video and sound stream as their OpenDML indexes list them, merged into
+// file order; false when a video or sound stream has no sane index.
+bool MoviIndex::ReadOdml(const ByteSource& source, const AviFileInfo& info) {
+    struct Listed {
+        IndexedChunk chunk;
+        int stream;
+    };
+    std::vector<Listed> all;
+    for (std::size_t s = 0; s < info.streams.size(); ++s) {
+        const int stream = static_cast<int>(s);
+        const Kind kind = StreamKind(info, stream);
+        if (kind == Kind::Other) continue;
+        const auto chunks = ReadOdmlStreamIndex(source, info, stream);
+        // Each stream's chunks never overlap, so neither may all of them together.
+        if (!chunks || chunks->size() > info.fileSize / 8 - all.size()) return false;
+        for (IndexedChunk c : *chunks) {
+            c.key = c.key || kind != Kind::Video;
+            all.push_back({c, stream});
+        }
+    }
+    if (all.empty()) return false;
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Listed& a, const Listed& b) { return a.chunk.offset < b.chunk.offset; });
+    for (std::size_t i = 1; i < all.size(); ++i)
+        if (all[i].chunk.offset < all[i - 1].chunk.offset + 8 + all[i - 1].chunk.size) return false;
+    for (const Listed& l : all) Add(info, l.stream, l.chunk.offset, l.chunk.size, l.chunk.key);
+    return true;
+}
+
+void MoviIndex::Walk(const ByteSource& source, const AviFileInfo& info, const AviMoviList& list) {
+    std::uint64_t at = list.fourccOffset + 4;
     std::uint8_t head[8 + kHeadBytes];
     std::vector<KeyRule> rules;
     for (std::size_t s = 0; s < info.streams.size(); ++s) rules.push_back(KeyRuleOf(info, static_cast<int>(s)));
-    while (at + 8 <= info.moviEnd) {
+    while (at + 8 <= list.end) {
         const std::size_t got = source.ReadAt(at, head, sizeof head);
         if (got < 8) return;
         const FourCC id = ReadLE32(head);
@@ -138,7 +168,11 @@ void MoviIndex::Walk(const ByteSource& source, const AviFileInfo& info) {
             at += 12;
             continue;
         }
-        if (ChunkStream(id) < 0 || at + 8 + size > info.moviEnd) return;
+        if (IsSkippableMoviChunk(id) && at + 8 + size <= list.end) {  // an OpenDML index, filler
+            at += 8 + PaddedSize(size);
+            continue;
+        }
+        if (ChunkStream(id) < 0 || at + 8 + size > list.end) return;
         const int stream = ChunkStream(id);
         const Kind kind = StreamKind(info, stream);
         if (TypeFits(kind, id)) {
@@ -172,10 +206,21 @@ void MoviIndex::MarkFirstKeyFrames(const AviFileInfo& info) {
 MoviIndex MoviIndex::Build(const ByteSource& source, const AviFileInfo& info) {
     MoviIndex index;
     index.Clear(info.streams.size());
-    index.fromIdx1_ = index.ReadIdx1(source, info) && !index.chunks_.empty();
-    if (!index.fromIdx1_) {
+    if (index.ReadOdml(source, info)) {
+        index.source_ = IndexSource::OpenDml;
+    } else {
         index.Clear(info.streams.size());
-        index.Walk(source, info);
+        if (index.ReadIdx1(source, info) && !index.chunks_.empty()) {
+            // idx1 covers the first RIFF part: the parts after it are walked.
+            index.source_ = IndexSource::Idx1;
+            const std::uint64_t indexed = index.chunks_.back().offset;
+            for (std::size_t l = 1; l < info.moviLists.size(); ++l)
+                if (info.moviLists[l].fourccOffset > indexed) index.Walk(source, info, info.moviLists[l]);
+        } else {
+            index.Clear(info.streams.size());
+            index.source_ = IndexSource::Walk;
+            for (const AviMoviList& list : info.moviLists) index.Walk(source, info, list);
+        }
     }
     index.MarkFirstKeyFrames(info);
     return index;

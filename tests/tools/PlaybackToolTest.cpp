@@ -1,6 +1,7 @@
 // kx480-tool info and frame: what the player reports about a recording, and the picture it
 // grabs, read back from the saved file by its frame mark.
 
+#include "OdmlAvi.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 #include "playback/FfmpegPtr.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 using namespace kx;
@@ -88,6 +90,18 @@ TEST_F(PlaybackToolTest, InfoPrintsWhatThePlayerFinds) {
     }
     EXPECT_EQ(Tool("info " + dir / "missing.avi").status, 2);
     EXPECT_EQ(Tool("info").status, 1);
+}
+
+// An OpenDML file of four RIFF parts: the frames, length and telemetry of every part.
+TEST_F(PlaybackToolTest, InfoCountsEveryPartOfAnOpenDmlFile) {
+    const OdmlAvi file = BuildOdmlAvi({4, 7, 10, true});
+    const std::string path = dir / "odml.avi";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()),
+                                                static_cast<std::streamsize>(file.bytes.size()));
+    const CommandResult r = Tool("info " + path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("\nduration_ms=2800\nframes_0=28\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nindex=odml\ntext_packets=28\n"), std::string::npos) << r.output;
 }
 
 TEST_F(PlaybackToolTest, FrameSavesThePictureAtThePosition) {

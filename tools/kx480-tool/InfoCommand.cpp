@@ -61,7 +61,8 @@ int InfoCommand(const Args& args) {
     }
     std::printf("audio=%s\n", sound.c_str());
     std::printf("state=%s\n", parse.FileInfo().Unfinished() ? "cut" : "complete");
-    std::printf("index=%s\n", parse.Index().FromIdx1() ? "idx1" : "walk");
+    const IndexSource index = parse.Index().Source();
+    std::printf("index=%s\n", index == IndexSource::Idx1 ? "idx1" : index == IndexSource::OpenDml ? "odml" : "walk");
 
     TelemetryLoad load;
     const TelemetryPullResult pulled = PullTelemetry(player, load, nullptr, std::chrono::milliseconds(0));
