@@ -28,6 +28,8 @@ constexpr int kMaxStreams = 64;
 constexpr std::chrono::seconds kOpenLimit{15};
 constexpr std::chrono::seconds kReadLimit{10};
 constexpr int kMaxRetries = 64;
+constexpr int kMaxSeekSteps = 16;
+constexpr int kMaxProbePackets = 4096;
 constexpr double kMinFps = 1.0;
 constexpr double kMaxFps = 240.0;
 constexpr AVRational kFallbackRate{30, 1};
@@ -255,6 +257,21 @@ bool FormatReader::Next(std::size_t& pin, AVPacket& packet) {
     }
 }
 
+// The first packet of stream `stream` from the reading position: its pts (its dts when it has
+// none) and dts; false when none comes within a bounded read.
+bool FormatReader::FirstPacketOf(int stream, std::int64_t& pts, std::int64_t& dts) {
+    PacketPtr read = MakePacket();
+    for (int n = 0; read && n < kMaxProbePackets; ++n) {
+        if (av_read_frame(format_, read.get()) < 0) return false;
+        const bool found = read->stream_index == stream;
+        dts = read->dts;
+        pts = read->pts != AV_NOPTS_VALUE ? read->pts : read->dts;
+        av_packet_unref(read.get());
+        if (found) return pts != AV_NOPTS_VALUE;
+    }
+    return false;
+}
+
 void FormatReader::Seek(std::int64_t ms) {
     // The stream the seek goes by: the first wanted video pin, else any wanted pin.
     int by = -1;
@@ -266,14 +283,28 @@ void FormatReader::Seek(std::int64_t ms) {
     const AVStream& st = *format_->streams[by];
     const std::int64_t target = origin_ + std::max<std::int64_t>(ms, 0) * 1000;
     const std::int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st.time_base);
-    Arm(kReadLimit);
-    if (av_seek_frame(format_, by, ts, AVSEEK_FLAG_BACKWARD) >= 0) return;
+    // An MP4 index holds decoding times: the key frame found for `ts` may be shown after it
+    // (in an open group the pictures shown before a key frame follow it in the file and need
+    // the group before). Step back until the key frame found is shown at or before the target.
+    std::int64_t want = ts;
+    for (int step = 0; step < kMaxSeekSteps; ++step) {
+        Arm(kReadLimit);
+        if (av_seek_frame(format_, by, want, AVSEEK_FLAG_BACKWARD) < 0) break;
+        std::int64_t pts = 0, dts = 0;
+        const bool probed = FirstPacketOf(by, pts, dts);
+        if (!probed || pts <= ts || dts == AV_NOPTS_VALUE || dts >= want) {
+            Arm(kReadLimit);
+            if (av_seek_frame(format_, by, want, AVSEEK_FLAG_BACKWARD) >= 0) return;
+            break;
+        }
+        want = std::min(dts, pts) - 1;
+    }
     // Before the first key frame, or a container without an index: from the start.
     Arm(kReadLimit);
-    if (av_seek_frame(format_, by, std::numeric_limits<std::int64_t>::min(), AVSEEK_FLAG_BACKWARD) < 0 &&
+    if (av_seek_frame(format_, by, std::numeric_limits<std::int64_t>::min(), AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
         avio_seek(format_->pb, 0, SEEK_SET) >= 0)
         avformat_flush(format_);
-    DebugLog("format reader: seek to %lld ms fell back to the start", static_cast<long long>(ms));
+    DebugLog("format reader: seek to %lld ms went to the start", static_cast<long long>(ms));
 }
 
 }  // namespace kx

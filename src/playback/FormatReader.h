@@ -48,6 +48,7 @@ private:
     FormatReader() = default;
     bool MakePins(std::string& error);
     void Arm(std::chrono::seconds limit);
+    bool FirstPacketOf(int stream, std::int64_t& pts, std::int64_t& dts);
 
     std::unique_ptr<Io> io_;
     AVFormatContext* format_ = nullptr;

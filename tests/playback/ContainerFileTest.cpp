@@ -12,6 +12,8 @@
 #include "playback/StreamParseFilter.h"
 
 #include <fstream>
+#include <stdexcept>
+#include <string_view>
 #include <iterator>
 
 using namespace kx;
@@ -44,11 +46,18 @@ void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
 const Container kFiles[] = {
     {"h264_aac_mp4", "mp4", kSine, "-c:v libx264 -g 30 -c:a aac", true, 1, true},
     {"h264_pcm_mov", "mov", kSine, "-c:v libx264 -g 30 -c:a pcm_s16le", true, 1, true},
+    {"h264_open_gop_mp4", "mp4", "", "-c:v libx264 -g 30 -x264-params open-gop=1", false, 1, true},
     {"mpeg4_mp4", "mp4", "", "-c:v mpeg4 -q:v 2 -g 30", false},
     {"h264_mp3_mkv", "mkv", kSine, "-c:v libx264 -g 30 -c:a libmp3lame", true, 1, true},
     {"front_rear_aac_mp4", "mp4", kRearAndSine, "-map 0:v -map 1:v -map 2:a -c:v libx264 -g 30 -c:a aac", true, 2,
      true},
 };
+
+const Container& FileNamed(std::string_view name) {
+    for (const Container& c : kFiles)
+        if (name == c.name) return c;
+    throw std::invalid_argument(std::string(name));
+}
 
 std::string MakeContainer(const TempDir& dir, const Container& c) {
     const std::string path = dir / (std::string(c.name) + "." + c.extension);
@@ -211,7 +220,7 @@ protected:
 };
 
 TEST_F(ContainerOnCard, PlaysThroughTheCardOpenerAndEndsAtAReadError) {
-    const std::string path = MakeContainer(dir, kFiles[0]);
+    const std::string path = MakeContainer(dir, FileNamed("h264_aac_mp4"));
     const std::vector<char> bytes = FileBytes(path);
     ASSERT_GT(bytes.size(), 1000u);
     // ffmpeg writes the index (moov) after the media data: a failure at 70% of the file
@@ -266,31 +275,37 @@ TEST_F(ContainerOnCard, PlaysThroughTheCardOpenerAndEndsAtAReadError) {
 // Files that are no recording, or a damaged one, are refused or played as far as they go,
 // within the wait: nothing crashes or hangs.
 TEST_F(ContainerOnCard, HostileFilesAreRefusedOrPlayedAsFarAsTheyGo) {
-    const std::string mp4 = MakeContainer(dir, kFiles[0]);
-    const std::string mkv = MakeContainer(dir, kFiles[3]);
-    std::vector<char> good = FileBytes(mp4);
-    std::vector<char> goodMkv = FileBytes(mkv);
+    const std::string mp4 = MakeContainer(dir, FileNamed("h264_aac_mp4"));
+    const std::string mkv = MakeContainer(dir, FileNamed("h264_mp3_mkv"));
+    const std::string moved = dir / "faststart.mp4";  // the index before the media data
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i '" + mp4 + "' -c copy -movflags +faststart '" + moved + "' 2>&1").status, 0);
+    const std::vector<char> good = FileBytes(mp4), goodMkv = FileBytes(mkv), indexFirst = FileBytes(moved);
     ASSERT_GT(good.size(), 4096u);
     ASSERT_GT(goodMkv.size(), 4096u);
     const auto scrambled = [](std::vector<char> b, std::size_t from, unsigned seed) {
         for (std::size_t i = from; i < b.size(); i += 7) b[i] = static_cast<char>(b[i] ^ static_cast<char>(seed * 31 + i));
         return b;
     };
+    const auto half = [](const std::vector<char>& b) {
+        return std::vector<char>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2));
+    };
     std::vector<char> boxHeader(20000, '\xff');
     std::memcpy(boxHeader.data(), "\x7f\xff\xff\xff" "ftypisom", 12);  // a box larger than the file
     const std::vector<char> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    enum Opens { kNo, kYes, kEither };
     struct Case {
         const char* name;
         std::vector<char> bytes;
+        Opens opens;
     };
     const Case cases[] = {
-        {"text", text},
-        {"huge box", boxHeader},
-        {"scrambled mp4 body", scrambled(good, 2048, 1)},
-        {"scrambled mp4 all", scrambled(good, 0, 2)},
-        {"mp4 cut in half", std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
-        {"scrambled mkv body", scrambled(goodMkv, 512, 3)},
-        {"mkv cut in half", std::vector<char>(goodMkv.begin(), goodMkv.begin() + static_cast<std::ptrdiff_t>(goodMkv.size() / 2))},
+        {"text", text, kNo},
+        {"huge box", boxHeader, kNo},
+        {"mp4 cut before its index", half(good), kNo},
+        {"scrambled mp4", scrambled(good, 0, 2), kEither},
+        {"mp4 with scrambled pictures", scrambled(indexFirst, indexFirst.size() / 2, 1), kYes},
+        {"mkv with scrambled pictures", scrambled(goodMkv, goodMkv.size() / 3, 3), kYes},
+        {"mkv cut in half", half(goodMkv), kYes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +315,11 @@ TEST_F(ContainerOnCard, HostileFilesAreRefusedOrPlayedAsFarAsTheyGo) {
         CPlaybackGraph graph;
         graph.AttachWindows(&front, &rear);
         graph.AttachSound(&sound);
-        if (!graph.OpenRecording("clip.mp4", 1, 1)) continue;
+        const bool opened = graph.OpenRecording("clip.mp4", 1, 1);
+        if (c.opens != kEither) {
+            EXPECT_EQ(opened, c.opens == kYes);
+        }
+        if (!opened) continue;
         graph.SeekMs(700);
         graph.MediaGraph()->WaitForPictures(kWait);
         graph.SeekMs(0);
