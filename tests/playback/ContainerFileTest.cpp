@@ -211,15 +211,38 @@ private:
     std::uint64_t failFrom_;
 };
 
-class ContainerOnCard : public PlaybackTest {
+class ContainerPlayback : public PlaybackTest {
 protected:
-    ~ContainerOnCard() override { SetCardFileOpener({}); }
+    ~ContainerPlayback() override { SetCardFileOpener({}); }
     PacedAudioSink sound;
     RecordingVideoSink front;
     RecordingVideoSink rear;
 };
 
-TEST_F(ContainerOnCard, PlaysThroughTheCardOpenerAndEndsAtAReadError) {
+// An MP4 with B-frames and sound plays at twice and at half the speed, every picture in order.
+TEST_F(ContainerPlayback, PlaysAtRateTwoAndRateHalf) {
+    const std::string path = MakeContainer(dir, FileNamed("h264_aac_mp4"));
+    for (const float rate : {2.0f, 0.5f}) {
+        SCOPED_TRACE(rate);
+        CPlaybackGraph graph;
+        graph.AttachWindows(&front, &rear);
+        graph.AttachSound(&sound);
+        front.Clear();
+        ASSERT_TRUE(graph.OpenRecording(path, kDiskContext, kDiskLocator));
+        ASSERT_TRUE(graph.MediaGraph()->WaitForPictures(kWait));
+        EXPECT_EQ(graph.SetRate(rate), 1);
+        ASSERT_EQ(graph.Run(), kSOk);
+        ASSERT_TRUE(graph.MediaGraph()->WaitForCompletion(kWait));
+        const auto shown = front.Shown();
+        ASSERT_GE(shown.size(), static_cast<std::size_t>(kFrames) * 4 / 5);
+        for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].mark.frame, shown[i - 1].mark.frame);
+        EXPECT_EQ(shown.back().mark.frame, static_cast<std::uint32_t>(kFrames - 1));
+        const double played = shown.back().time - shown[1].time;
+        EXPECT_NEAR(shown.back().wall - shown[1].wall, played / rate, 0.1 / rate);
+    }
+}
+
+TEST_F(ContainerPlayback, PlaysThroughTheCardOpenerAndEndsAtAReadError) {
     const std::string path = MakeContainer(dir, FileNamed("h264_aac_mp4"));
     const std::vector<char> bytes = FileBytes(path);
     ASSERT_GT(bytes.size(), 1000u);
@@ -274,7 +297,7 @@ TEST_F(ContainerOnCard, PlaysThroughTheCardOpenerAndEndsAtAReadError) {
 
 // Files that are no recording, or a damaged one, are refused or played as far as they go,
 // within the wait: nothing crashes or hangs.
-TEST_F(ContainerOnCard, HostileFilesAreRefusedOrPlayedAsFarAsTheyGo) {
+TEST_F(ContainerPlayback, HostileFilesAreRefusedOrPlayedAsFarAsTheyGo) {
     const std::string mp4 = MakeContainer(dir, FileNamed("h264_aac_mp4"));
     const std::string mkv = MakeContainer(dir, FileNamed("h264_mp3_mkv"));
     const std::string moved = dir / "faststart.mp4";  // the index before the media data
