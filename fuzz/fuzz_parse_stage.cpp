@@ -1,6 +1,6 @@
-// The player's parse stage on any bytes: loading (header list, index, chunk walk), every packet
-// of every pin, seeks, and the telemetry packets must end cleanly, read only inside the file and
-// never loop without end.
+// The player's parse stage on any bytes: loading (an AVI's header list, indexes and chunk walk,
+// or another container through libavformat), every packet of every pin, seeks, and the
+// telemetry packets must end cleanly, read only inside the file and never loop without end.
 #include "avi/ByteSource.h"
 #include "playback/RecordingBytes.h"
 #include "playback/StreamParseFilter.h"
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (parse.SetSource(1, 1) != kx::kSOk) std::abort();
     if (parse.Load("fuzz.avi") != kx::kSOk) return 0;
 
-    kx::MoviReader& demux = parse.Demux();
+    kx::PacketSource& demux = parse.Packets();
     for (std::size_t p = 0; p < parse.Pins().size(); ++p) demux.SetWanted(p, true);
     AVPacket* packet = av_packet_alloc();
     for (const std::int64_t ms : {std::int64_t{0}, std::int64_t{1500}, std::int64_t{-5}, std::int64_t{1} << 40}) {

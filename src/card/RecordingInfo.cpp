@@ -3,6 +3,8 @@
 #include "core/StringIds.h"
 #include "core/ViewerOptions.h"
 
+#include <cstdio>
+
 namespace kx {
 
 KindOfName ClassifyRecording(std::string_view name) {
@@ -22,5 +24,18 @@ RecordingTime TimeFromName(std::string_view name) {
 }
 
 std::string_view SortStamp(std::string_view name) { return name.size() > 4 ? name.substr(4, 15) : std::string_view(); }
+
+bool HasNameStamp(std::string_view name) {
+    if (name.size() < 19 || name[3] != '_' || name[12] != '_') return false;
+    for (std::size_t i = 4; i < 19; ++i)
+        if (i != 12 && (name[i] < '0' || name[i] > '9')) return false;
+    return true;
+}
+
+std::string StampOfTime(const RecordingTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return text;
+}
 
 }  // namespace kx

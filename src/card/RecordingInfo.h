@@ -18,7 +18,10 @@ struct RecordingInfo {
     std::string cardName;   // the name on the card (card files)
     std::string name;       // file name
     std::string fullPath;   // path on the computer; the name for card files
-    RecordingTime time;     // from the name
+    RecordingTime time;     // from the name, or from the file's modification time (below)
+    // The name holds no camera time stamp and is no AVI name: `time` is the file's
+    // modification time (local), and the recording sorts by it.
+    bool timeFromFile = false;
     // Bytes / 1024. Files on the computer are not asked for their size while a folder is
     // scanned (that would cost a lookup per file); kSizeUnknown until someone needs it.
     std::uint64_t sizeKb = 0;
@@ -54,5 +57,15 @@ RecordingTime TimeFromName(std::string_view name);
 
 // The sort key: the 15 characters from position 4 (YYYYMMDD_hhmmss).
 std::string_view SortStamp(std::string_view name);
+
+// The name carries a camera stamp: three letters, '_', YYYYMMDD, '_', hhmmss.
+bool HasNameStamp(std::string_view name);
+
+// `time` as a sort key in the form SortStamp reads from a camera name.
+std::string StampOfTime(const RecordingTime& time);
+
+// The extensions recordings are listed by: the camera's AVI files and the MP4, MOV and
+// Matroska files of other cameras and phones.
+inline constexpr const char* kRecordingExtensions[] = {"AVI", "MP4", "MOV", "MKV"};
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +47,10 @@ std::string Joined(int a, int firstDigits, char separator, int b, int c) {
     out += separator;
     put(c, 2);
     return out;
+}
+
+bool IsAviName(std::string_view name) {
+    return name.size() >= 4 && Lower(std::string(name.substr(name.size() - 4))) == ".avi";
 }
 
 }  // namespace
@@ -102,6 +107,16 @@ void CRecordingSource::AddRecording(std::string path, std::string name, std::uin
     RecordingInfo r;
     r.group = group;
     r.time = TimeFromName(name);
+    // A file another camera or a phone wrote (no camera stamp, no AVI): its modification time.
+    if (!HasNameStamp(name) && !IsAviName(name)) {
+        struct stat st {};
+        std::tm local{};
+        const std::time_t when = ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+        if (::localtime_r(&when, &local)) {
+            r.time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+            r.timeFromFile = true;
+        }
+    }
     r.name = std::move(name);
     r.fullPath = std::move(path);
     r.sizeKb = sizeKb;
@@ -172,8 +187,10 @@ void CRecordingSource::Sort() {
         std::size_t index = 0;
     };
     std::vector<Key> keys(recordings_.size());
+    std::string fileStamp;
     for (std::size_t i = 0; i < recordings_.size(); ++i) {
-        const std::string_view stamp = SortStamp(recordings_[i].name);
+        if (recordings_[i].timeFromFile) fileStamp = StampOfTime(recordings_[i].time);
+        const std::string_view stamp = recordings_[i].timeFromFile ? std::string_view(fileStamp) : SortStamp(recordings_[i].name);
         Key& k = keys[i];
         for (std::size_t c = 0; c < 16; ++c) {
             const std::uint64_t byte = c < stamp.size() ? static_cast<unsigned char>(stamp[c]) : 0;
@@ -272,7 +289,8 @@ bool CRecordingSource::LoadSource(int driveIndex, const std::vector<std::string>
             count += ScanFolder(item, 1);
             continue;
         }
-        if (!dropped && Lower(item.size() >= 4 ? item.substr(item.size() - 4) : item) != ".avi") item += ".avi";
+        // A chosen name without an extension of a recording is taken as an AVI name.
+        if (!dropped && !IsAviName(item) && !PassesExtension(fs::path(item).filename().string())) item += ".avi";
         if (!fs::exists(item, ec)) return false;  // what was loaded so far stays, unsorted
         if (AddFile(item, 1)) ++count;
     }

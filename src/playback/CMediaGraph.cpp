@@ -223,7 +223,7 @@ void CMediaGraph::StopWhenReady() {
     sync_.targetMs = 0;
     sync_.soundClock.Reset(0, 1, true);
     sync_.systemClock.Reset(0, 1, true);
-    reader_ = std::make_unique<DemuxReader>(parse_->Demux(), parse_->Pins(), queues);
+    reader_ = std::make_unique<DemuxReader>(parse_->Packets(), parse_->Pins(), queues);
     scheduler_ = std::make_unique<FrameScheduler>(renderers, sound ? sound_->renderer.get() : nullptr, sync_,
                                                   static_cast<double>(cachedDuration_) / 1e7);
     for (auto& channel : channels_)

@@ -12,7 +12,7 @@ constexpr double kEnoughSeconds = 1.0;
 
 }  // namespace
 
-DemuxReader::DemuxReader(MoviReader& demux, const std::vector<OutputPin>& pins, std::vector<PacketQueue*> queues)
+DemuxReader::DemuxReader(PacketSource& demux, const std::vector<OutputPin>& pins, std::vector<PacketQueue*> queues)
     : demux_(demux), pins_(pins), queues_(std::move(queues)) {
     for (std::size_t p = 0; p < queues_.size(); ++p) demux_.SetWanted(p, queues_[p] != nullptr);
 }

@@ -4,7 +4,8 @@
 // carries out between two packets: flush every queue under the new serial, then read on from
 // the target.
 
-#include "playback/MoviReader.h"
+#include "playback/PacketSource.h"
+#include "playback/OutputPin.h"
 #include "playback/PacketQueue.h"
 
 #include <condition_variable>
@@ -18,7 +19,7 @@ namespace kx {
 class DemuxReader {
 public:
     // `queues`: per pin of the parse stage, the queue its packets go to (null: not read).
-    DemuxReader(MoviReader& demux, const std::vector<OutputPin>& pins, std::vector<PacketQueue*> queues);
+    DemuxReader(PacketSource& demux, const std::vector<OutputPin>& pins, std::vector<PacketQueue*> queues);
     ~DemuxReader();
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
@@ -34,7 +35,7 @@ private:
     void Run();
     bool Full() const;
 
-    MoviReader& demux_;
+    PacketSource& demux_;
     const std::vector<OutputPin>& pins_;
     std::vector<PacketQueue*> queues_;
     std::thread thread_;

@@ -8,25 +8,26 @@
 #include "playback/FfmpegPtr.h"
 #include "playback/MoviIndex.h"
 #include "playback/OutputPin.h"
+#include "playback/PacketSource.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace kx {
 
-class MoviReader {
+class MoviReader final : public PacketSource {
 public:
     MoviReader(const ByteSource& source, const MoviIndex& index, const std::vector<OutputPin>& pins);
 
     // Chunks of pins not wanted are skipped. All pins start unwanted.
-    void SetWanted(std::size_t pin, bool wanted);
+    void SetWanted(std::size_t pin, bool wanted) override;
 
     // The next chunk of a wanted pin: `packet` gets its bytes, its time in the pin's units as
     // pts and dts, its length in those units and the key flag. False at the end.
-    bool Next(std::size_t& pin, AVPacket& packet);
+    bool Next(std::size_t& pin, AVPacket& packet) override;
 
     // See above; `ms` beyond the end gives the last frame of each video pin.
-    void Seek(std::int64_t ms);
+    void Seek(std::int64_t ms) override;
 
 private:
     // Position in the chunk list from which the pin's chunks are delivered after a seek.

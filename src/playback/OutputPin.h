@@ -27,6 +27,9 @@ struct OutputPin {
     std::uint32_t rate = 0;
     std::uint32_t sampleSize = 0;  // bytes per block of constant-rate sound; 0: one block per chunk
     std::uint64_t chunks = 0;      // chunks found in the movi list (frames of a video pin)
+    // The packets' pts are presentation times (containers other than AVI); false: AVI chunks,
+    // numbered in decoding order.
+    bool presentationTimes = false;
 
     // The decoder the stream needs (from its codec tag), and a name for it in messages.
     AVCodecID codec = AV_CODEC_ID_NONE;

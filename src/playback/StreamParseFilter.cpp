@@ -5,6 +5,7 @@
 #include "playback/RecordingBytes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx {
 
@@ -13,6 +14,13 @@ namespace {
 constexpr std::size_t kWaveFormatBytes = 16;
 constexpr std::size_t kWaveFormatExBytes = 18;
 constexpr std::int64_t kUnitsPerSecond = 10'000'000;  // 100-ns units
+
+// "RIFF", a size, "AVI ": the files the parse stage reads itself.
+bool LooksLikeAvi(const ByteSource& source) {
+    std::uint8_t head[12] = {};
+    return source.ReadExact(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+           std::memcmp(head + 8, "AVI ", 4) == 0;
+}
 
 }  // namespace
 
@@ -29,6 +37,17 @@ HResult StreamParseFilter::Load(const std::string& path) {
     if (!source) {
         DebugLog("parse stage: %s", error.c_str());
         return kEFileNotFound;
+    }
+    if (!LooksLikeAvi(*source)) {
+        auto format = FormatReader::Open(*source, error);
+        if (!format) {
+            DebugLog("parse stage: %s: %s", path.c_str(), error.c_str());
+            return kVfwInvalidFileFormat;
+        }
+        source_ = std::move(source);
+        format_ = std::move(format);
+        pins_ = format_->Pins();
+        return kSOk;
     }
     auto info = ReadAviFile(*source, error);
     if (!info) {
@@ -105,11 +124,21 @@ HResult StreamParseFilter::NextTextPacket(std::uint8_t* buffer, std::uint32_t& l
     return text_->Next(buffer, length, time) == kTextPacketOk ? kTextPacketDelivered : kNoMoreTextPackets;
 }
 
+PacketSource& StreamParseFilter::Packets() {
+    if (demux_) return *demux_;
+    return *format_;
+}
+
+std::string StreamParseFilter::ContainerName() const {
+    if (demux_) return "avi";
+    return format_ ? format_->ContainerName() : "";
+}
+
 std::int64_t StreamParseFilter::VideoDuration() const {
     std::int64_t longest = 0;
     for (const OutputPin& pin : pins_) {
         if (pin.media != PinMedia::Video || pin.rate == 0) continue;
-        const std::int64_t frames = index_.StreamLength(pin.stream);
+        const std::int64_t frames = format_ ? static_cast<std::int64_t>(pin.chunks) : index_.StreamLength(pin.stream);
         longest = std::max(longest, frames * static_cast<std::int64_t>(pin.scale) * kUnitsPerSecond / pin.rate);
     }
     return longest;

@@ -2,10 +2,12 @@
 // The parse stage ("KXStreamParseFilter"): the graph's source. It loads a recording from disk
 // or, after SetSource, from a camera card, shows its streams as output pins, demultiplexes the
 // video and sound chunks for the decoders, and hands out the telemetry packets one by one
-// through NextTextPacket.
+// through NextTextPacket. Files that do not start as AVI files (MP4, MOV, Matroska) are read
+// through libavformat instead (FormatReader); they have no telemetry.
 
 #include "avi/AviReader.h"
 #include "avi/TextPacketReader.h"
+#include "playback/FormatReader.h"
 #include "playback/MediaResult.h"
 #include "playback/MoviIndex.h"
 #include "playback/MoviReader.h"
@@ -44,7 +46,14 @@ public:
     // kNoMoreTextPackets at the end. Safe to call while the graph plays.
     HResult NextTextPacket(std::uint8_t* buffer, std::uint32_t& length, std::uint32_t& time);
 
-    // After a successful Load: the chunk reader the graph's reader thread drives.
+    // After a successful Load: what the graph's reader thread reads packets from.
+    PacketSource& Packets();
+    // The recording is an AVI file (read by the parse stage itself); else libavformat reads
+    // it and FileInfo() and Index() stay empty.
+    bool IsAvi() const { return demux_ != nullptr; }
+    // "avi", or libavformat's name of the container.
+    std::string ContainerName() const;
+    // After an AVI file's Load: its chunk reader.
     MoviReader& Demux() { return *demux_; }
     const AviFileInfo& FileInfo() const { return info_; }
     const MoviIndex& Index() const { return index_; }
@@ -63,6 +72,7 @@ private:
     MoviIndex index_;
     std::vector<OutputPin> pins_;
     std::unique_ptr<MoviReader> demux_;
+    std::unique_ptr<FormatReader> format_;
     std::mutex textMutex_;
     std::unique_ptr<TextPacketReader> text_;
 };

@@ -81,10 +81,11 @@ PictureSettings VideoDecoder::Settings() const {
 // (B-frames) hands its pictures out in presentation order, so the n-th picture out takes the
 // n-th smallest frame number fed in. A key frame starts a closed group whose first picture is
 // shown at its own number; reaching one resyncs after a picture the decoder dropped. A decoder
-// that does not reorder shows each picture at its own number.
+// that does not reorder shows each picture at its own number, and so does every picture of a
+// stream whose packets carry presentation times.
 std::int64_t VideoDecoder::PresentationIndex(const AVFrame& frame) {
     const std::int64_t own = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
-    const bool reorders = context_->has_b_frames > 0;
+    const bool reorders = context_->has_b_frames > 0 && !pin_.presentationTimes;
     std::int64_t index = own;
     if (reorders && !fed_.empty()) {
         const bool key = IsKeyFrame(frame);

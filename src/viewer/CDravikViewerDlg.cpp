@@ -292,7 +292,7 @@ bool CDravikViewerDlg::Initialise(AudioSink* sound) {
     source_.AddFolderName("INFINITE");
     source_.AddFolderName("EVENT");
     source_.AddFolderName("PARKING");
-    source_.AddExtension("AVI");
+    for (const char* extension : kRecordingExtensions) source_.AddExtension(extension);
     setWindowTitle(QString::asprintf("%s Viewer", "KX480"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setMouseTracking(true);

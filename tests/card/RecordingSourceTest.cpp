@@ -5,12 +5,16 @@
 #include "card/RecordingSource.h"
 
 #include "core/LanguageTable.h"
+#include "core/StringIds.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <iterator>
+#include <utime.h>
 #include <filesystem>
 
 using namespace kx;
@@ -187,6 +191,62 @@ TEST_F(SourceTest, FillsThePlaylistWithKindsAndFiltersThem) {
     EXPECT_EQ(source.RowRecording(2)->name, "MOT_20240101_000004_1.avi");
     EXPECT_EQ(source.RowRecording(3), nullptr);
     EXPECT_EQ(source.FillKind(RecordingKind::Unknown, fill), 1);
+}
+
+// MP4, MOV and Matroska files are listed beside the AVI files: a camera-style name gives the
+// kind and the time, any other name "UnKnown" and the file's modification time, by which it
+// also sorts. AVI names keep their rules, and a chosen MP4 keeps its name.
+TEST_F(SourceTest, ListsMp4MovAndMkvFilesWithTheirNamesOrTheirFileTimes) {
+    for (const char* e : kRecordingExtensions) source.AddExtension(e);
+    const std::string f = dir / "f";
+    for (const char* n : {"REC_20240101_000010_1.MP4", "EVT_20240101_000020_1.mov", "VID_20240101_000005.mkv",
+                          "clip.mp4", "odd.avi", "notes.txt", "clip.mp4.part"})
+        Touch(f + "/" + n);
+    std::tm local{};
+    local.tm_year = 2023 - 1900, local.tm_mon = 5, local.tm_mday = 7, local.tm_hour = 8, local.tm_min = 9, local.tm_sec = 10;
+    local.tm_isdst = -1;
+    const ::utimbuf times{std::mktime(&local), std::mktime(&local)};
+    ASSERT_EQ(::utime((f + "/clip.mp4").c_str(), &times), 0);
+    source.DiscoverDrives();
+    const int computer = static_cast<int>(source.Drives().size()) - 1;
+    ASSERT_TRUE(source.LoadSource(computer, {f}, true));
+    PlaylistFill fill;
+    ASSERT_EQ(source.FillAll(fill), 5);
+    // The labels as the playlist fetches them (empty without the language tables).
+    const std::string normal = LanguageString(kStrKindNormal).value_or("");
+    const std::string event = LanguageString(kStrKindEvent).value_or("");
+    struct Row {
+        const char* name;
+        const char* date;
+        const char* time;
+        std::string_view kind;
+    };
+    const Row expected[] = {
+        {"clip.mp4", "2023-06-07", "08:09:10", "UnKnown"},
+        {"VID_20240101_000005.mkv", "2024-01-01", "00:00:05", "UnKnown"},
+        {"REC_20240101_000010_1.MP4", "2024-01-01", "00:00:10", normal},
+        {"EVT_20240101_000020_1.mov", "2024-01-01", "00:00:20", event},
+        {"odd.avi", "0000-00-00", "00:00:00", "UnKnown"},  // an AVI name is read as a camera's, as ever
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fill.rows[i].name, expected[i].name);
+        EXPECT_EQ(fill.rows[i].date, expected[i].date);
+        EXPECT_EQ(fill.rows[i].time, expected[i].time);
+        EXPECT_EQ(fill.rows[i].kind, expected[i].kind);
+    }
+    ASSERT_EQ(source.FillKind(RecordingKind::Normal, fill), 1);
+    EXPECT_EQ(fill.rows[0].name, "REC_20240101_000010_1.MP4");
+    ASSERT_EQ(source.FillKind(RecordingKind::Event, fill), 1);
+    EXPECT_EQ(fill.rows[0].name, "EVT_20240101_000020_1.mov");
+    EXPECT_EQ(source.FillKind(RecordingKind::Unknown, fill), 3);
+
+    // Chosen files: an MP4 keeps its name, a name without an extension is taken as an AVI name.
+    Touch(f + "/REC_20240101_000030_1.avi");
+    ASSERT_TRUE(source.LoadSource(computer, {f + "/clip.mp4", f + "/REC_20240101_000030_1"}, false));
+    ASSERT_EQ(source.Recordings().size(), 2u);
+    EXPECT_EQ(source.Recordings()[0].fullPath, f + "/clip.mp4");
+    EXPECT_EQ(source.Recordings()[1].fullPath, f + "/REC_20240101_000030_1.avi");
 }
 
 TEST_F(SourceTest, CopiesAFileAndLeavesNoPartialTargetOnFailure) {

@@ -91,6 +91,19 @@ inline std::vector<int> FfmpegPictureSlots(const std::string& path, int videoStr
     return slots;
 }
 
+// The same for a container whose packets carry presentation times (MP4, MOV, Matroska): the
+// slots of the packets' pts, sorted. (Their dts run ahead of the pts where there are B-frames.)
+inline std::vector<int> FfmpegPresentationSlots(const std::string& path, int videoStream = 0) {
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:" + std::to_string(videoStream) +
+                                       " -show_entries packet=pts_time -of csv=p=0 '" + path + "'");
+    std::vector<int> slots;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find_first_of("-0123456789") == 0) slots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
+    std::sort(slots.begin(), slots.end());
+    return slots;
+}
+
 // The picture FFmpeg shows at `slot`: the last one whose slot is not later; -1 before the first.
 inline int PictureAtSlot(const std::vector<int>& slots, int slot) {
     int shown = -1;

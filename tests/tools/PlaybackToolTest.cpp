@@ -1,6 +1,7 @@
 // kx480-tool info and frame: what the player reports about a recording, and the picture it
 // grabs, read back from the saved file by its frame mark.
 
+#include "ForeignMedia.h"
 #include "OdmlAvi.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -128,6 +129,43 @@ TEST_F(PlaybackToolTest, FrameSavesThePictureAtThePosition) {
         EXPECT_EQ(mark.frame, c.frame) << c.options;
         EXPECT_EQ(mark.mirrored, c.mirrored) << c.options;
     }
+}
+
+// MP4 and MOV files (B-frames, read through libavformat): info names the container, and frame
+// saves the picture of the frame at the position.
+TEST_F(PlaybackToolTest, InfoAndFrameReadMp4AndMov) {
+    struct Case {
+        std::string name;
+        std::string inputs;
+        std::string args;
+        std::string expected;
+    };
+    const std::string tail = "text_packets=0\ngps_fixes=0\ngsensor_samples=0\n";
+    const Case cases[] = {
+        {"a.mp4", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2", "-c:v libx264 -g 30 -c:a aac",
+         "video_pins=1\naudio_pins=1\nduration_ms=2000\nframes_0=60\naudio=aac,44100,1\n"
+         "container=mov,mp4,m4a,3gp,3g2,mj2\n" + tail},
+        {"b.mov", "", "-c:v libx264 -g 30",
+         "video_pins=1\naudio_pins=0\nduration_ms=2000\nframes_0=60\naudio=none\n"
+         "container=mov,mp4,m4a,3gp,3g2,mj2\n" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        ASSERT_TRUE(MakeForeignFile(dir.path(), path, c.inputs, c.args));
+        const CommandResult info = Tool("info " + path);
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.output, "file=" + path + "\n" + c.expected);
+        for (const auto& [at, frame] : {std::pair{1234, 37u}, std::pair{0, 0u}, std::pair{1999, 59u}}) {
+            const std::string out = dir / (c.name + std::to_string(at) + ".png");
+            ASSERT_EQ(Tool("frame " + path + " --at " + std::to_string(at) + " -o " + out).status, 0) << at;
+            const sim::FrameMark mark = MarkOfSavedPicture(out, AV_CODEC_ID_PNG);
+            ASSERT_TRUE(mark.found) << at;
+            EXPECT_EQ(mark.frame, frame) << at;
+        }
+    }
+    WriteFileBytes(dir / "text.mp4", "hello\n");
+    EXPECT_EQ(Tool("info " + dir / "text.mp4").status, 2);
 }
 
 // A grab of a picture whose width is no multiple of 8 keeps its right-hand columns: they match

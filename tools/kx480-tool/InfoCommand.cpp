@@ -1,5 +1,6 @@
 // kx480-tool info FILE: a recording as the player opens it, as key=value lines: its pins, length,
-// frames per video pin, sound, and the telemetry pulled through the parse stage.
+// frames per video pin, sound, and the telemetry pulled through the parse stage. An AVI file
+// tells whether it was cut and where its index came from; another container names itself.
 
 #include "ArgParser.h"
 #include "HiddenWindow.h"
@@ -12,6 +13,10 @@
 #include "playback/TelemetryPull.h"
 
 #include <cstdio>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 #include <iostream>
 
 namespace kx::tool {
@@ -20,7 +25,8 @@ namespace {
 
 std::string SoundText(const OutputPin& pin) {
     std::string codec;
-    if (pin.formatTag == kWaveFormatAac) codec = "aac";
+    if (pin.formatTag == 0 && pin.codec != AV_CODEC_ID_NONE) codec = avcodec_get_name(pin.codec);
+    else if (pin.formatTag == kWaveFormatAac) codec = "aac";
     else if (pin.formatTag == kWaveFormatPcm) codec = "pcm";
     else {
         char tag[16];
@@ -60,9 +66,13 @@ int InfoCommand(const Args& args) {
             sound = SoundText(pin);
     }
     std::printf("audio=%s\n", sound.c_str());
-    std::printf("state=%s\n", parse.FileInfo().Unfinished() ? "cut" : "complete");
-    const IndexSource index = parse.Index().Source();
-    std::printf("index=%s\n", index == IndexSource::Idx1 ? "idx1" : index == IndexSource::OpenDml ? "odml" : "walk");
+    if (parse.IsAvi()) {
+        std::printf("state=%s\n", parse.FileInfo().Unfinished() ? "cut" : "complete");
+        const IndexSource index = parse.Index().Source();
+        std::printf("index=%s\n", index == IndexSource::Idx1 ? "idx1" : index == IndexSource::OpenDml ? "odml" : "walk");
+    } else {
+        std::printf("container=%s\n", parse.ContainerName().c_str());
+    }
 
     TelemetryLoad load;
     const TelemetryPullResult pulled = PullTelemetry(player, load, nullptr, std::chrono::milliseconds(0));

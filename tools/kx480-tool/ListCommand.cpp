@@ -19,7 +19,7 @@ int ListCommand(const Args& args) {
     TheViewerOptions().languageIndex = 0;  // kind texts from the English table
     LoadLanguageLibrary(TheViewerOptions());
     CRecordingSource source;
-    source.AddExtension("AVI");
+    for (const char* extension : kRecordingExtensions) source.AddExtension(extension);
     for (const char* folder : {"NORMAL", "INFINITE", "EVENT", "PARKING"}) source.AddFolderName(folder);
     bool loaded = false;
     if (const auto image = p.value("card")) {

@@ -5,13 +5,30 @@
 #include "avi/ByteSource.h"
 
 #include <climits>
+#include <cstring>
 #include <iostream>
 
 namespace kx::tool {
 
+namespace {
+
+// The start of an ISO media file (MP4, MOV: a known box type at offset 4) or of a Matroska file
+// (the EBML magic): the player reads those through libavformat, which decides the rest.
+bool LooksLikeContainer(const ByteSource& source) {
+    std::uint8_t head[8] = {};
+    if (!source.ReadExact(0, head, sizeof head)) return false;
+    if (std::memcmp(head, "\x1A\x45\xDF\xA3", 4) == 0) return true;
+    for (const char* box : {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot"})
+        if (std::memcmp(head + 4, box, 4) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 bool CheckRecordingFile(const std::string& command, const std::string& path) {
     std::string why;
     const auto source = FileByteSource::Open(path, &why);
+    if (source && LooksLikeContainer(*source)) return true;
     if (source && ReadAviFile(*source, why)) return true;
     std::cerr << "kx480-tool " << command << ": " << path << " is not a readable recording ("
               << (why.empty() ? "cannot be read" : why) << ")\n";

@@ -9,7 +9,7 @@
 namespace kx::tool {
 
 // True when `path` opens and is an AVI recording with a header list (a main header and at
-// least one stream header) and a movi list. Otherwise prints
+// least one stream header) and a movi list, or starts as an MP4, MOV or Matroska file. Otherwise prints
 // "kx480-tool COMMAND: PATH is not a readable recording (why)" on stderr and returns false.
 bool CheckRecordingFile(const std::string& command, const std::string& path);
 
