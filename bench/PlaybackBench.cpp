@@ -12,7 +12,8 @@
 //           shown, playing at 0.5, 1 and 2 (KX_BENCH_DRIFT_SECONDS of wall time each,
 //           default 20), through a sound device with a 40 ms buffer
 //   rss     peak_rss_mb: peak resident memory of this process while playing (run it alone)
-// usage: kx_bench_playback decode|first|seek|cpu|drift|rss RECORDING
+// usage: kx_bench_playback decode|first|seek|cpu|drift|rss RECORDING [NAME]
+// NAME replaces the printed name (the same benchmark on other files: decode_vs_ffmpeg_mjpeg).
 
 #include "playback/CPlaybackGraph.h"
 #include "playback/FfmpegPtr.h"
@@ -191,6 +192,10 @@ double ReferenceDecodeRate(const std::string& path, int threads, std::size_t& pi
     return static_cast<double>(pictures) / (Now() - start);
 }
 
+std::string g_name;  // the printed name, when the command line gives one
+
+const char* NameOr(const char* name) { return g_name.empty() ? name : g_name.c_str(); }
+
 int Decode(const std::string& path) {
     double player = 0, reference = 0;
     std::size_t playerPictures = 0, referencePictures = 0;
@@ -201,7 +206,7 @@ int Decode(const std::string& path) {
     if (player <= 0 || reference <= 0) return Fail("decoding failed");
     std::fprintf(stderr, "decode: player %.1f pictures/s (%zu), FFmpeg loop %.1f pictures/s (%zu, automatic threads)\n",
                  player, playerPictures, reference, referencePictures);
-    std::printf("decode_vs_ffmpeg %.2f\n", player / reference);
+    std::printf("%s %.2f\n", NameOr("decode_vs_ffmpeg"), player / reference);
     return 0;
 }
 
@@ -325,7 +330,7 @@ int Seek(const std::string& path) {
                  "%d landed on a wrong frame)\n",
                  player * 1e3 / static_cast<double>(targets.size()),
                  reference * 1e3 / static_cast<double>(targets.size()), targets.size(), threads, wrong);
-    std::printf("seek_vs_ffmpeg %.2f\n", player / reference);
+    std::printf("%s %.2f\n", NameOr("seek_vs_ffmpeg"), player / reference);
     return wrong == 0 ? 0 : 1;
 }
 
@@ -476,13 +481,14 @@ int Rss(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kx_bench_playback decode|first|seek|cpu|drift|rss RECORDING\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: kx_bench_playback decode|first|seek|cpu|drift|rss RECORDING [NAME]\n");
         return 1;
     }
     av_log_set_level(AV_LOG_QUIET);
     const std::string which = argv[1];
     const std::string path = argv[2];
+    if (argc == 4) g_name = argv[3];
     if (which == "decode") return Decode(path);
     if (which == "first") return First(path);
     if (which == "seek") return Seek(path);

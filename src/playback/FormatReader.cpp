@@ -16,6 +16,9 @@ namespace kx {
 
 namespace {
 
+// AV_TIME_BASE_Q as a constant: the macro is a C compound literal.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
 // Containers this reader opens; everything else (libavformat also reads images, playlists and
 // raw streams) is refused, which keeps a hostile file away from the other demuxers.
 constexpr const char* kAcceptedFormats = "mov,matroska";
@@ -181,7 +184,7 @@ bool FormatReader::MakePins(std::string& error) {
         std::int64_t end = AV_NOPTS_VALUE;
         if (st.duration != AV_NOPTS_VALUE && st.duration > 0)
             end = av_rescale_q((st.start_time != AV_NOPTS_VALUE ? st.start_time : 0) + st.duration, st.time_base,
-                               AV_TIME_BASE_Q);
+                               kMicroseconds);
         else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
             end = format_->duration + (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
         if (end != AV_NOPTS_VALUE && end > origin_)
@@ -240,7 +243,7 @@ bool FormatReader::Next(std::size_t& pin, AVPacket& packet) {
         const OutputPin& info = pins_[static_cast<std::size_t>(p)];
         const AVRational from = format_->streams[s]->time_base;
         const AVRational to{static_cast<int>(info.scale), static_cast<int>(info.rate)};
-        const std::int64_t zero = av_rescale_q(origin_, AV_TIME_BASE_Q, from);
+        const std::int64_t zero = av_rescale_q(origin_, kMicroseconds, from);
         const auto convert = [&](std::int64_t t) {
             return t == AV_NOPTS_VALUE ? t : av_rescale_q_rnd(t - zero, from, to, static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
         };
@@ -282,7 +285,7 @@ void FormatReader::Seek(std::int64_t ms) {
     if (by < 0) by = pins_.front().stream;
     const AVStream& st = *format_->streams[by];
     const std::int64_t target = origin_ + std::max<std::int64_t>(ms, 0) * 1000;
-    const std::int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st.time_base);
+    const std::int64_t ts = av_rescale_q(target, kMicroseconds, st.time_base);
     // An MP4 index holds decoding times: the key frame found for `ts` may be shown after it
     // (in an open group the pictures shown before a key frame follow it in the file and need
     // the group before). Step back until the key frame found is shown at or before the target.
