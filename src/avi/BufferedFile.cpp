@@ -31,9 +31,9 @@ std::size_t PreadFully(int fd, std::uint64_t offset, void* buffer, std::size_t s
 }
 
 constexpr std::size_t kMaxPieces = 512;
-// How far behind a pass over a mapped file pages are given back, and how far ahead it reads.
+// How far behind a pass over a mapped file pages are given back. (Reading ahead is left to the
+// kernel: the mapping is sequential, and asking for cached pages again costs more than it saves.)
 constexpr std::uint64_t kReleaseStepBytes = 4 << 20;
-constexpr std::uint64_t kReadAheadBytes = 16 << 20;
 
 bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -146,7 +146,6 @@ void MappedFile::DoneBefore(std::uint64_t offset) {
     const std::uint64_t end = (from_ + offset) / page * page;
     if (end > begin) ::madvise(map_ + begin, static_cast<std::size_t>(end - begin), MADV_DONTNEED);
     releasedTo_ = offset;
-    ::madvise(map_ + end, static_cast<std::size_t>(std::min<std::uint64_t>(mapSize_ - end, kReadAheadBytes)), MADV_WILLNEED);
 }
 
 std::size_t MappedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
@@ -228,6 +227,29 @@ bool BufferedWriter::WriteRef(const void* data, std::size_t size) {
     if ((pieces_.size() >= kMaxPieces || referenced_ + size > kMaxReferencedBytes) && !Flush()) return false;
     pieces_.push_back({static_cast<const std::uint8_t*>(data), size});
     referenced_ += size;
+    written_ += size;
+    return true;
+}
+
+bool BufferedWriter::WriteFileRange(int fd, std::uint64_t offset, std::uint64_t size) {
+    if (fd_ < 0 || failed_ || !Flush()) return false;
+    auto from = static_cast<off_t>(offset);
+    std::uint64_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, static_cast<std::size_t>(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // nothing more in the kernel: the rest goes through a buffer
+        left -= static_cast<std::uint64_t>(n);
+    }
+    std::vector<std::uint8_t> piece;
+    while (left > 0) {
+        piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kBufferBytes)));
+        if (PreadFully(fd, static_cast<std::uint64_t>(from), piece.data(), piece.size()) != piece.size() ||
+            !WriteFully(fd_, piece.data(), piece.size()))
+            return !(failed_ = true);
+        from += static_cast<off_t>(piece.size());
+        left -= piece.size();
+    }
     written_ += size;
     return true;
 }

@@ -52,9 +52,8 @@ public:
     // Exact-or-less copy at `offset`, like a read.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
     // The bytes before `offset` are done with for now: their pages leave the process's memory
-    // (a later read maps them again from the page cache), and the stretch after `offset` is
-    // asked for ahead. Called as a walk goes, it keeps the memory of a pass over a file of any
-    // size to a few tens of megabytes.
+    // (a later read maps them again from the page cache). Called as a walk goes, it keeps the
+    // memory of a pass over a file of any size to a few tens of megabytes.
     void DoneBefore(std::uint64_t offset);
 
 private:
@@ -86,6 +85,9 @@ public:
     // PatchLE32, Close, or when enough is gathered).
     bool WriteRef(const void* data, std::size_t size);
     bool WriteLE32(std::uint32_t value);
+    // Appends `size` bytes of the file `fd` from `offset` on, copied inside the kernel (read
+    // and written through a buffer where the file systems cannot do that).
+    bool WriteFileRange(int fd, std::uint64_t offset, std::uint64_t size);
     // Overwrites 4 bytes at an absolute position already written.
     bool PatchLE32(std::uint64_t offset, std::uint32_t value);
     std::uint64_t Position() const { return written_; }

@@ -79,31 +79,6 @@ PreparedRecording Failed(std::string why) { return {PreparedRecording::Play::Fai
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
-// Copies the bytes of `path` from `from` on into the new file `moviPath`, inside the kernel.
-bool SplitOffMovi(const std::string& path, std::uint64_t from, const std::string& moviPath) {
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    OutputFile out;
-    if (in < 0 || !out.Create(moviPath)) {
-        if (in >= 0) ::close(in);
-        return false;
-    }
-    auto at = static_cast<off_t>(from);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, &at, out.fd(), nullptr, kKernelCopyPieceBytes, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            // A file system without kernel copies: read and write.
-            std::vector<std::uint8_t> piece(kCopyPieceBytes);
-            for (ssize_t got; ok && (got = ::pread(in, piece.data(), piece.size(), at)) > 0; at += got)
-                ok = out.Write(piece.data(), static_cast<std::size_t>(got));
-            break;
-        }
-        if (n == 0) break;
-    }
-    ::close(in);
-    return out.Close() && ok;
-}
 
 }  // namespace
 
@@ -114,6 +89,7 @@ FileRecordingReader::~FileRecordingReader() {
 bool FileRecordingReader::Open(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    path_ = fd_ >= 0 ? path : std::string();
     return fd_ >= 0;
 }
 
@@ -182,9 +158,12 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
     // patched where it stands. Otherwise the rest goes to the movi work file and the target is
     // written from the two work files.
     const bool inPlace = riffSize == 0 && !twoStreamText;
+    // A recording on disk that gets silence is read where it is: no movi work file.
+    const std::string disk = inPlace ? std::string() : reader.DiskPath();
     OutputFile header;
     OutputFile movi;
-    if (!header.Create(headerPath) || !movi.Create(inPlace ? target : moviPath)) return Failed(kTextCannotRepair);
+    if (!header.Create(headerPath) || (disk.empty() && !movi.Create(inPlace ? target : moviPath)))
+        return Failed(kTextCannotRepair);
     // The header work file gets the RIFF header and the whole header list (so does the target
     // in place), the movi work file everything after it.
     std::vector<std::uint8_t> piece(kCopyPieceBytes);
@@ -195,12 +174,14 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
         written = header.Write(piece.data(), n) && (!inPlace || movi.Write(piece.data(), n));
         left -= n;
     }
-    std::uint64_t copied = 0;
-    const bool fast = written && reader.CopyRestTo(movi.fd(), copied, cancel);
-    // A fast copy that failed part-way cannot be resumed by reading: the file position moved.
-    if (!fast && copied > 0) written = false;
-    for (long long n; written && !fast && !Cancelled(cancel) && (n = reader.Read(piece.data(), piece.size())) > 0;)
-        written = movi.Write(piece.data(), static_cast<std::size_t>(n));
+    if (disk.empty()) {
+        std::uint64_t copied = 0;
+        const bool fast = written && reader.CopyRestTo(movi.fd(), copied, cancel);
+        // A fast copy that failed part-way cannot be resumed by reading: the file position moved.
+        if (!fast && copied > 0) written = false;
+        for (long long n; written && !fast && !Cancelled(cancel) && (n = reader.Read(piece.data(), piece.size())) > 0;)
+            written = movi.Write(piece.data(), static_cast<std::size_t>(n));
+    }
     written = header.Close() && movi.Close() && written;
     const auto removeAll = [&] {
         for (const std::string& path : {headerPath, moviPath, target}) fs::remove(path, ec);
@@ -226,17 +207,19 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
                 }
                 return Failed(fileName + " cannot be rebuilt: " + error);
             case InPlaceRepair::NotInPlace:
-                // The chunks must move: the target's bytes after the header list become the
-                // movi work file, and the target is written anew from the work files.
-                if (!SplitOffMovi(target, headerBytes, moviPath)) {
+                // The chunks must move: the copy becomes the movi work file (its bytes after
+                // the header list), and the target is written anew from the work files.
+                fs::rename(target, moviPath, ec);
+                if (ec) {
                     removeAll();
                     return Failed(kTextCannotRepair);
                 }
-                fs::remove(target, ec);
                 break;
         }
     }
-    if (!RebuildRecording(headerPath, moviPath, target, twoStreamText, riffSize, &error, cancel)) {
+    const std::string& moviSource = disk.empty() ? moviPath : disk;
+    const std::uint64_t moviFrom = disk.empty() && !inPlace ? 0 : headerBytes;
+    if (!RebuildRecording(headerPath, moviSource, target, twoStreamText, riffSize, &error, cancel, moviFrom)) {
         if (error == kRebuildCancelled) {
             removeAll();
             return Failed(kRebuildCancelled);

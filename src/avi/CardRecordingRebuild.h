@@ -26,6 +26,9 @@ public:
         copied = 0;
         return false;
     }
+    // The file on disk the reader reads, when it is one: a rebuild can then read the data
+    // where they are instead of from a copy. Empty for other readers.
+    virtual std::string DiskPath() const { return {}; }
 };
 
 // A recording file on disk.
@@ -35,9 +38,11 @@ public:
     bool Open(const std::string& path);
     long long Read(void* buffer, std::size_t size) override;
     bool CopyRestTo(int fd, std::uint64_t& copied, const std::atomic<bool>* cancel) override;
+    std::string DiskPath() const override { return path_; }
 
 private:
     int fd_ = -1;
+    std::string path_;
 };
 
 struct PreparedRecording {

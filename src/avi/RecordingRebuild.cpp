@@ -181,6 +181,14 @@ public:
         listAt_ = job_.target.Position();
         if (!job_.target.WriteLE32(kFccList) || !job_.target.WriteLE32(0) || !job_.target.WriteLE32(kFccMovi))
             return Fail(job_, "cannot write the target");
+        moviFd_ = ::open(job_.moviPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool ok = CopyChunks();
+        if (moviFd_ >= 0) ::close(moviFd_);
+        return ok;
+    }
+
+private:
+    bool CopyChunks() {
         for (std::uint64_t at = job_.walk.chunksStart; at < job_.walk.chunksEnd;) {
             const auto chunk = ChunkAt(job_.movi, at, job_.walk.chunksEnd);
             if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
@@ -194,20 +202,37 @@ public:
         }
         while (addSilence_ && silentWritten_ < silentChunks_)
             if (!WriteSilentChunk()) return false;
-        return FinishList() && WriteIndex();
+        return FlushRun() && FinishList() && WriteIndex();
     }
 
-private:
+    // Chunks that come out exactly as they are in the movi work file are gathered into a run,
+    // which is copied in one go inside the kernel.
+    bool FlushRun() {
+        if (runBytes_ == 0) return true;
+        const bool ok = job_.target.WriteFileRange(moviFd_, job_.moviFrom + runFrom_, runBytes_);
+        runBytes_ = 0;
+        return ok || Fail(job_, "cannot write the target");
+    }
+
     bool CopyChunk(const Chunk& c) {
         const int stream = ChunkStream(c.id);
         const FourCC id = stream >= 0 ? Renumbered(c.id, numbers_[static_cast<std::size_t>(stream)]) : c.id;
-        // The data go from the mapped work file straight to the target, without a copy here.
         const std::uint8_t* data = job_.movi.Data() + c.at + 8;
         const std::uint32_t flags = IndexFlags(c.id, data, c.size);
-        if (!job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size) || !job_.target.WriteRef(data, c.size))
-            return Fail(job_, "cannot write the target");
-        static constexpr std::uint8_t pad = 0;
-        if ((c.size & 1) && !job_.target.Write(&pad, 1)) return Fail(job_, "cannot write the target");
+        const std::uint64_t dataEnd = c.at + 8 + c.size;
+        // Unchanged: the same id, and an even size or a zero pad byte that is there.
+        const bool same = moviFd_ >= 0 && id == c.id && (!(c.size & 1) || (c.next == dataEnd + 1 && data[c.size] == 0));
+        if (same) {
+            if (runBytes_ > 0 && runFrom_ + runBytes_ != c.at && !FlushRun()) return false;
+            if (runBytes_ == 0) runFrom_ = c.at;
+            runBytes_ += c.next - c.at;
+        } else {
+            // The data go from the mapped work file straight to the target, without a copy here.
+            static constexpr std::uint8_t pad = 0;
+            if (!FlushRun() || !job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size) ||
+                !job_.target.WriteRef(data, c.size) || ((c.size & 1) && !job_.target.Write(&pad, 1)))
+                return Fail(job_, "cannot write the target");
+        }
         if (!AddIndexEntry(job_, id, flags, offset_, c.size)) return false;
         offset_ += 8 + PaddedSize(c.size);
 
@@ -222,6 +247,7 @@ private:
     bool WriteSilentChunk() {
         static const std::array<std::uint8_t, kSilentChunkDataBytes> silence{};
         const FourCC id = StreamChunkId(1, "wb");
+        if (!FlushRun()) return false;
         if (!job_.target.WriteLE32(id) || !job_.target.WriteLE32(kSilentChunkDataBytes) ||
             !job_.target.WriteRef(silence.data(), silence.size()))
             return Fail(job_, "cannot write the target");
@@ -264,6 +290,9 @@ private:
     std::uint64_t listAt_ = 0;
     std::vector<int> numbers_;
     std::vector<std::uint8_t> buffer_;
+    int moviFd_ = -1;             // the movi work file, for runs copied in the kernel
+    std::uint64_t runFrom_ = 0;   // the run of unchanged chunks not written yet
+    std::uint64_t runBytes_ = 0;
 };
 
 constexpr std::size_t kStreamNumbers = 100;  // chunk ids carry two digits
@@ -527,14 +556,17 @@ InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& ta
 }
 
 bool RebuildRecording(const std::string& headerPath, const std::string& moviPath, const std::string& targetPath,
-                      bool addSilence, std::uint32_t riffSize, std::string* error, const std::atomic<bool>* cancel) {
+                      bool addSilence, std::uint32_t riffSize, std::string* error, const std::atomic<bool>* cancel,
+                      std::uint64_t moviFrom) {
     RebuildJob job;
     job.cancel = cancel;
+    job.moviPath = moviPath;
+    job.moviFrom = moviFrom;
     job.addSilence = addSilence || riffSize != 0;
     job.targetPath = targetPath;
     job.indexPath = targetPath + ".idx";
     bool ok = (job.header.Open(headerPath) || Fail(job, "cannot read the header work file")) &&
-              (job.movi.Open(moviPath) || Fail(job, "cannot read the movi work file")) &&
+              (job.movi.Open(moviPath, moviFrom) || Fail(job, "cannot read the movi work file")) &&
               (job.target.Create(targetPath) || Fail(job, "cannot create " + targetPath)) &&
               (job.index.Create(job.indexPath) || Fail(job, "cannot create the index work file")) &&
               ReadHeaderLayout(job);

@@ -62,6 +62,8 @@ struct RebuildJob {
     std::uint32_t indexEntries = 0;
     std::string error;
     const std::atomic<bool>* cancel = nullptr;  // set: the copy stops at the next chunk
+    std::string moviPath;        // the movi work file, and where its bytes start in it
+    std::uint64_t moviFrom = 0;
 };
 
 // The error a cancelled rebuild ends with.
@@ -70,9 +72,11 @@ inline constexpr char kRebuildCancelled[] = "cancelled";
 // Opens the three files and rebuilds: silence only when `riffSize` is not 0, a repair
 // otherwise. False when the target could not be made or `cancel` was set on the way; the
 // partial target is removed and `error` (if given) says why (kRebuildCancelled when cancelled).
+// `moviFrom`: where the bytes after the header list start in `moviPath` (0 for a movi work
+// file; the header list's end when the recording itself, on disk, stands in for it).
 bool RebuildRecording(const std::string& headerPath, const std::string& moviPath, const std::string& targetPath,
                       bool addSilence, std::uint32_t riffSize, std::string* error = nullptr,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::uint64_t moviFrom = 0);
 
 // Repairs a cut-off recording (no silence to add) that already stands whole in `targetPath`,
 // as it was read, with the header work file beside it: the header list is patched, the movi

@@ -152,16 +152,60 @@ TEST_F(Rebuild, ACancelledCopyOrRebuildStopsAndRemovesItsFiles) {
     EXPECT_EQ(copy.error, kRebuildCancelled);
     EXPECT_TRUE(fs::is_empty(scratch));
 
-    // The work files made without a cancel, then a rebuild that is cancelled from the start.
+    // The header work file made without a cancel, then a rebuild (reading the recording where it
+    // is, after its header list) that is cancelled from the start.
     ASSERT_EQ(Prepare(dir / "REC_3.avi", scratch).play, PreparedRecording::Play::Rebuilt);
     const std::string target = scratch + "/again.avi";
     std::string error;
     cancel = true;
-    EXPECT_FALSE(RebuildRecording(scratch + "/REC_3.avi_hdlr", scratch + "/REC_3.avi_movi", target, false, 0, &error,
-                                  &cancel));
+    EXPECT_FALSE(RebuildRecording(scratch + "/REC_3.avi_hdlr", dir / "REC_3.avi", target, false, 0, &error, &cancel,
+                                  fs::file_size(scratch + "/REC_3.avi_hdlr")));
     EXPECT_EQ(error, kRebuildCancelled);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target + ".idx"));
+}
+
+// A recording on disk is rebuilt without a movi work file (patched in place, or read where it
+// is); one from a card goes through the work files. Every shape comes out byte for byte the
+// same either way.
+TEST_F(Rebuild, RecordingsOnDiskAndOnACardRebuildToTheSameBytes) {
+    struct Shape {
+        const char* name;
+        SmallAviShape shape;
+        bool cutInRearFrame;
+    };
+    const Shape shapes[] = {
+        {"cut-off with sound (in place)", {.videoStreams = 2, .sound = true, .frames = 30, .fps = 10, .finish = false}, false},
+        {"cut-off without sound (silence)", {.videoStreams = 1, .frames = 30, .fps = 10, .finish = false}, false},
+        {"complete without sound (silence)", {.videoStreams = 1, .frames = 30, .fps = 10}, false},
+        {"rear cut in its first frame (left out)", {.videoStreams = 2, .sound = true, .frames = 3, .finish = false}, true},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const std::string path = dir / "REC_5.avi";
+        WriteSmallAvi(path, s.shape);
+        if (s.cutInRearFrame) {
+            Bytes in = ReadAll(path);
+            const Riff whole = Walk(in);
+            const std::size_t movi = 20 + Le32(in, 16) + 8;
+            in.resize(movi + whole.Of("01dc")[0]->offset + 12);  // cut inside the first rear frame
+            WriteFileBytes(path, std::string(in.begin(), in.end()));
+        }
+        fs::remove_all(scratch);
+        const auto disk = Prepare(path, scratch);
+        ASSERT_EQ(disk.play, PreparedRecording::Play::Rebuilt) << disk.error;
+        // (A stream left out moves every chunk after it: then the copy becomes the work file.)
+        EXPECT_EQ(fs::exists(scratch + "/REC_5.avi_movi"), s.cutInRearFrame) << "the data were written twice";
+        const Bytes fromDisk = ReadAll(disk.path);
+
+        const std::string cardScratch = dir / "card-temp";
+        fs::remove_all(cardScratch);
+        std::atomic<bool> never{false};
+        CancellingReader card(path, -1, never);  // reads like a card file: no disk path
+        const auto fromCard = PrepareCardRecording(card, "REC_5.avi", cardScratch);
+        ASSERT_EQ(fromCard.play, PreparedRecording::Play::Rebuilt) << fromCard.error;
+        EXPECT_TRUE(ReadAll(fromCard.path) == fromDisk);
+    }
 }
 
 TEST_F(Rebuild, ACutRecordingKeepsEveryIntactChunkOfEveryStream) {
