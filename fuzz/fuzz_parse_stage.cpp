@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavutil/log.h>
 }
 
 #include <cstdlib>
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxPackets = 200000;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    av_log_set_level(AV_LOG_QUIET);  // libavformat's complaints about broken files
     kx::SetCardFileOpener([](std::uintptr_t, std::int32_t) -> std::unique_ptr<kx::ByteSource> {
         return std::make_unique<kx::MemoryByteSource>(g_data, g_size);
     });
