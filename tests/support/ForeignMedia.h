@@ -83,12 +83,12 @@ inline std::vector<std::vector<std::uint8_t>> FfmpegPictures(const std::string& 
 inline std::vector<int> FfmpegPictureSlots(const std::string& path, int videoStream = 0) {
     const CommandResult r = RunCommand("ffprobe -v error -select_streams v:" + std::to_string(videoStream) +
                                        " -show_entries packet=dts_time -of csv=p=0 '" + path + "'");
-    std::vector<int> slots;
+    std::vector<int> picSlots;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
-        if (line.find_first_of("0123456789") == 0) slots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
-    std::sort(slots.begin(), slots.end());
-    return slots;
+        if (line.find_first_of("0123456789") == 0) picSlots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
+    std::sort(picSlots.begin(), picSlots.end());
+    return picSlots;
 }
 
 // The same for a container whose packets carry presentation times (MP4, MOV, Matroska): the
@@ -96,18 +96,18 @@ inline std::vector<int> FfmpegPictureSlots(const std::string& path, int videoStr
 inline std::vector<int> FfmpegPresentationSlots(const std::string& path, int videoStream = 0) {
     const CommandResult r = RunCommand("ffprobe -v error -select_streams v:" + std::to_string(videoStream) +
                                        " -show_entries packet=pts_time -of csv=p=0 '" + path + "'");
-    std::vector<int> slots;
+    std::vector<int> picSlots;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
-        if (line.find_first_of("-0123456789") == 0) slots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
-    std::sort(slots.begin(), slots.end());
-    return slots;
+        if (line.find_first_of("-0123456789") == 0) picSlots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
+    std::sort(picSlots.begin(), picSlots.end());
+    return picSlots;
 }
 
 // The picture FFmpeg shows at `slot`: the last one whose slot is not later; -1 before the first.
-inline int PictureAtSlot(const std::vector<int>& slots, int slot) {
+inline int PictureAtSlot(const std::vector<int>& picSlots, int slot) {
     int shown = -1;
-    for (std::size_t i = 0; i < slots.size() && slots[i] <= slot; ++i) shown = static_cast<int>(i);
+    for (std::size_t i = 0; i < picSlots.size() && picSlots[i] <= slot; ++i) shown = static_cast<int>(i);
     return shown;
 }
 

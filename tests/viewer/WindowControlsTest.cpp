@@ -3,6 +3,10 @@
 // settings redraw a paused picture, double clicks during an opening, speed in miles.
 
 #include "ViewerFixture.h"
+#include "ForeignMedia.h"
+#include "SmallAvi.h"
+
+#include <filesystem>
 
 #include "core/StringIds.h"
 #include "controls/CDvButtonCtrl.h"
@@ -154,6 +158,39 @@ TEST_F(ViewerTest, ADoubleClickDuringAnOpeningPlaysOnceTheOpeningEnds) {
     ASSERT_TRUE(WaitFinished(3, 5000));
     EXPECT_EQ(dlg_->CurrentRow(), 1);
     EXPECT_EQ(dlg_->CurrentFileName(), "REC_20240307_090100_2.avi");
+}
+
+// A phone's MP4 dropped beside the camera's recordings: listed after them by its file time as
+// kind "UnKnown", played (its sound decodes: no message), and captured like any recording.
+TEST_F(ViewerTest, AnMp4FromAnotherCameraListsPlaysAndIsCaptured) {
+    const std::string folder = dir_ / "mixed";
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    const std::string clip = folder + "/clip.mp4";
+    ASSERT_TRUE(MakeForeignFile(dir_.path(), clip, "-f lavfi -i sine=frequency=440:duration=2",
+                                "-c:v libx264 -c:a aac -shortest"));
+    fs::last_write_time(clip, fs::file_time_type::clock::now());  // newer than the camera's files
+    WriteSmallAvi(folder + "/REC_20240307_090000_1.avi", {.sound = true, .frames = 10});
+    LoadAndWait(folder);
+    ASSERT_EQ(dlg_->List()->rowCount(), 2);
+    EXPECT_EQ(dlg_->List()->ItemText(1, 3), "UnKnown");
+    EXPECT_EQ(dlg_->List()->ItemText(1, 5), "clip.mp4");
+
+    const int before = finished_;
+    dlg_->PlayRow(1);
+    ASSERT_TRUE(WaitFinished(before + 1));
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_EQ(dlg_->Player().GetDurationMs(), 2000u);
+    EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+
+    TheViewerOptions().saveFolder = dir_ / "shots";
+    fs::create_directories(dir_ / "shots");
+    dlg_->OnCommand(cmd::kCapture);
+    std::vector<std::string> shots;
+    for (const auto& entry : fs::directory_iterator(dir_ / "shots")) shots.push_back(entry.path().string());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_NE(shots[0].find("(Track1).jpg"), std::string::npos);
+    EXPECT_EQ(QImage(QString::fromStdString(shots[0])).size(), QSize(kForeignWidth, kForeignHeight));
 }
 
 // Speed in miles: the record's km/h times 0.621371, converted once.
