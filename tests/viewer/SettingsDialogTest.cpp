@@ -239,6 +239,17 @@ TEST_F(ViewerTest, SettingsOkReloadsTheTooltipsOfTheMainWindow) {
 namespace kx::test {
 namespace {
 
+// Picks the card of `image` in the open settings dialog's card list; false when it is not listed.
+bool PickCard(CSettingDlg& dialog, const std::string& image) {
+    QComboBox* cards = dialog.Combo(CSettingDlg::kCardList);
+    for (int i = 0; i < cards->count(); ++i)
+        if (cards->itemText(i).contains(QString::fromStdString(image))) {
+            cards->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
 // A card image given without the folder of its first partition: the settings dialog reads and
 // writes setup.cfg and time.cfg inside the image, and the card information view finds setup.cfg
 // there instead of refusing.
@@ -260,12 +271,7 @@ TEST_F(ViewerTest, ACardImageWithoutItsFolderHasItsCameraFilesReadAndWrittenInsi
     QTimer::singleShot(100, [&] {
         auto* settingsDialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
         if (!settingsDialog) return;
-        QComboBox* cards = settingsDialog->Combo(CSettingDlg::kCardList);
-        for (int i = 0; i < cards->count(); ++i)
-            if (cards->itemText(i).contains(QString::fromStdString(image))) {
-                cards->setCurrentIndex(i);
-                listed = true;
-            }
+        listed = PickCard(*settingsDialog, image);
         if (!listed) return settingsDialog->reject();
         EXPECT_EQ(settingsDialog->Combo(CSettingDlg::kYear)->currentText(), "2024");
         EXPECT_EQ(settingsDialog->Combo(CSettingDlg::kMinute)->currentText(), "05");
@@ -321,12 +327,7 @@ TEST_F(ViewerTest, FormattingTheListedCardFromTheSettingsDialogDropsItsListing) 
     QTimer::singleShot(100, [&] {
         auto* settingsDialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
         if (!settingsDialog) return;
-        QComboBox* cards = settingsDialog->Combo(CSettingDlg::kCardList);
-        for (int i = 0; i < cards->count(); ++i)
-            if (cards->itemText(i).contains(QString::fromStdString(image))) {
-                cards->setCurrentIndex(i);
-                listed = true;
-            }
+        listed = PickCard(*settingsDialog, image);
         if (listed) settingsDialog->OnFormat();
         settingsDialog->reject();
     });
