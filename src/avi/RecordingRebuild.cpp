@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <unistd.h>
@@ -386,7 +387,10 @@ bool ReadHeaderLayout(RebuildJob& job) {
     return true;
 }
 
-std::uint64_t WalkMovi(RebuildJob& job) {
+namespace {
+
+// The walk of the movi list, with `visit` seeing each intact chunk as it is counted.
+std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<void(const Chunk&)>& visit) {
     MoviWalk& w = job.walk;
     w = {};
     const auto list = FindMoviList(job.movi);
@@ -408,12 +412,17 @@ std::uint64_t WalkMovi(RebuildJob& job) {
         }
         ++w.chunks;
         w.dataBytes += chunk->next - chunk->at;
+        if (visit) visit(*chunk);
         at = chunk->next;
         job.movi.DoneBefore(at);
     }
     w.chunksEnd = at;
     return w.dataBytes;
 }
+
+}  // namespace
+
+std::uint64_t WalkMovi(RebuildJob& job) { return WalkMoviVisiting(job, {}); }
 
 bool Repair(RebuildJob& job) {
     const HeaderLayout& h = job.layout;
@@ -495,36 +504,36 @@ InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& ta
     if (!job.movi.Open(targetPath, h.end)) return failed("cannot read " + targetPath);
     const auto list = FindMoviList(job.movi);
     if (!list || list->offset != 0) return InPlaceRepair::NotInPlace;
-    if (WalkMovi(job) == 0) return failed("no intact chunk in the movi list");
+    // One pass: the walk counts the chunks and makes the index as the copy would write it, and
+    // notes the pad bytes to clear. A chunk that lacks its pad byte before another chunk would
+    // move every chunk after it: not in place.
+    std::vector<std::uint8_t> index;
+    std::vector<std::uint64_t> padsToClear;
+    std::uint64_t offset = 4;  // index offsets count from the "movi" identifier
+    int missingPads = 0;
+    bool lastMissesPad = false, cancelled = false;
+    const std::uint64_t found = WalkMoviVisiting(job, [&](const Chunk& c) {
+        if (job.cancel && job.cancel->load(std::memory_order_relaxed)) cancelled = true;
+        const std::uint64_t dataEnd = c.at + 8 + c.size;
+        lastMissesPad = (c.size & 1) && c.next == dataEnd;
+        if (lastMissesPad) ++missingPads;
+        std::uint8_t e[16];
+        WriteLE32(e, c.id);
+        WriteLE32(e + 4, IndexFlags(c.id, job.movi.Data() + c.at + 8, c.size));
+        WriteLE32(e + 8, static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, kMaxRiffBytes)));
+        WriteLE32(e + 12, c.size);
+        index.insert(index.end(), e, e + 16);
+        if ((c.size & 1) && c.next > dataEnd && job.movi.Data()[dataEnd] != 0) padsToClear.push_back(h.end + dataEnd);
+        offset += 8 + PaddedSize(c.size);
+    });
+    if (cancelled) return failed(kRebuildCancelled);
+    if (found == 0) return failed("no intact chunk in the movi list");
     const std::uint32_t videoChunks = job.walk.streamChunks.empty() ? 0 : job.walk.streamChunks[0];
     if (videoChunks == 0) return failed("no intact video frame");
     for (std::size_t i = 1; i < h.streams.size(); ++i)  // a stream to leave out: not in place
         if (h.streams[i].header.type == kFccVids && StreamLength(job, i) == 0) return InPlaceRepair::NotInPlace;
-
-    // The index, as the copy would write it, and the pad bytes to clear. A chunk that lacks its
-    // pad byte before another chunk would move every chunk after it: not in place.
-    std::vector<std::uint8_t> index;
-    std::vector<std::uint64_t> padsToClear;
-    std::uint64_t offset = 4;  // index offsets count from the "movi" identifier
-    std::uint64_t at = job.walk.chunksStart;
-    while (at < job.walk.chunksEnd) {
-        const auto c = ChunkAt(job.movi, at, job.walk.chunksEnd);
-        if (!c) return failed("the recording changed during the rebuild");
-        if (job.cancel && job.cancel->load(std::memory_order_relaxed)) return failed(kRebuildCancelled);
-        const std::uint64_t dataEnd = c->at + 8 + c->size;
-        if ((c->size & 1) && c->next == dataEnd && c->next < job.walk.chunksEnd) return InPlaceRepair::NotInPlace;
-        if (offset > kMaxRiffBytes) return failed("recording too large for AVI");
-        std::uint8_t e[16];
-        WriteLE32(e, c->id);
-        WriteLE32(e + 4, IndexFlags(c->id, job.movi.Data() + c->at + 8, c->size));
-        WriteLE32(e + 8, static_cast<std::uint32_t>(offset));
-        WriteLE32(e + 12, c->size);
-        index.insert(index.end(), e, e + 16);
-        if ((c->size & 1) && c->next > dataEnd && job.movi.Data()[dataEnd] != 0) padsToClear.push_back(h.end + dataEnd);
-        offset += 8 + PaddedSize(c->size);
-        at = c->next;
-        job.movi.DoneBefore(at);
-    }
+    // A missing pad byte is fine only on the last chunk: the file ends there.
+    if (missingPads > (lastMissesPad ? 1 : 0)) return InPlaceRepair::NotInPlace;
     job.movi.Close();
 
     std::map<std::uint64_t, std::uint32_t> patches;
