@@ -35,18 +35,26 @@ bool CheckRecordingFile(const std::string& command, const std::string& path) {
     return false;
 }
 
-int CheckReportCall(const Args& args) {
-    std::string out;
-    const Args rest = TakeOutputOption(args, out);
+std::optional<ReportCall> ParseReportCall(const Args& args) {
+    ReportCall call;
+    const Args rest = TakeOutputOption(args, call.out);
     ArgParser p(rest, {"at", "model"}, {});
-    const long long at = ParseWholeNumber(p.value("at").value_or("")).value_or(-1);
+    call.atMs = ParseWholeNumber(p.value("at").value_or("")).value_or(-1);
     const auto model = ParseWholeNumber(p.value("model").value_or("0"));
-    if (!p.ok() || p.positional().size() != 1 || out.empty() || at < 0 || at > INT32_MAX || !model) {
+    if (!p.ok() || p.positional().size() != 1 || call.out.empty() || call.atMs < 0 || call.atMs > INT32_MAX || !model) {
         if (!p.ok()) std::cerr << "kx480-tool report: " << p.error() << '\n';
         std::cerr << "usage: kx480-tool report FILE --at MS -o OUT.pdf [--model N]\n";
-        return kExitFailure;
+        return std::nullopt;
     }
-    return CheckRecordingFile("report", p.positional()[0]) ? -1 : kExitUnreadable;
+    call.path = p.positional()[0];
+    call.model = *model;
+    return call;
+}
+
+int CheckReportCall(const Args& args) {
+    const auto call = ParseReportCall(args);
+    if (!call) return kExitFailure;
+    return CheckRecordingFile("report", call->path) ? -1 : kExitUnreadable;
 }
 
 }  // namespace kx::tool

@@ -4,6 +4,7 @@
 
 #include "ToolCommands.h"
 
+#include <optional>
 #include <string>
 
 namespace kx::tool {
@@ -12,6 +13,16 @@ namespace kx::tool {
 // least one stream header) and a movi list, or starts as an MP4, MOV or Matroska file. Otherwise prints
 // "kx480-tool COMMAND: PATH is not a readable recording (why)" on stderr and returns false.
 bool CheckRecordingFile(const std::string& command, const std::string& path);
+
+// The report command's arguments.
+struct ReportCall {
+    std::string path;
+    std::string out;
+    long long atMs = 0;
+    long long model = 0;
+};
+// Reads them; nullopt, with the reason and the usage printed, when they are not a valid call.
+std::optional<ReportCall> ParseReportCall(const Args& args);
 
 // The report command's arguments and recording, checked here so that a bad call is told so
 // without loading the report module (and Qt). -1 when the command can run; otherwise the exit

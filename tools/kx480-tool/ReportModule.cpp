@@ -5,6 +5,7 @@
 // position.
 
 #include "ArgParser.h"
+#include "RecordingCheck.h"
 #include "HiddenWindow.h"
 #include "MediaCommands.h"
 #include "core/ProgramPaths.h"
@@ -29,7 +30,6 @@ namespace kx::tool {
 
 namespace {
 
-constexpr const char* kUsage = "usage: kx480-tool report FILE --at MS -o OUT.pdf [--model N]\n";
 constexpr int kPictureWaitMs = 10000;
 constexpr int kMapWaitMs = 20000;
 
@@ -61,17 +61,11 @@ QImage MapPicture(std::uint32_t timeMs) {
 }
 
 int ReportCommand(const Args& args) {
-    std::string out;
-    const Args rest = TakeOutputOption(args, out);
-    ArgParser p(rest, {"at", "model"}, {});
-    const long long at = ParseWholeNumber(p.value("at").value_or("")).value_or(-1);
-    const auto model = ParseWholeNumber(p.value("model").value_or("0"));
-    if (!p.ok() || p.positional().size() != 1 || out.empty() || at < 0 || at > INT32_MAX || !model) {
-        if (!p.ok()) std::cerr << "kx480-tool report: " << p.error() << '\n';
-        std::cerr << kUsage;
-        return kExitFailure;
-    }
-    const std::string& path = p.positional()[0];
+    const auto call = ParseReportCall(args);
+    if (!call) return kExitFailure;
+    const std::string& path = call->path;
+    const std::string& out = call->out;
+    const long long at = call->atMs;
 
     HiddenPlayer hidden;
     CPlaybackGraph& player = hidden.player;
@@ -101,7 +95,7 @@ int ReportCommand(const Args& args) {
     inputs.latitude = latitude;
     inputs.longitude = longitude;
     FindGsensorAt(time, inputs.x, inputs.y, inputs.z);
-    inputs.modelIndex = static_cast<int>(*model);
+    inputs.modelIndex = static_cast<int>(call->model);
     if (latitude != 0 && longitude != 0) inputs.mapPicture = MapPicture(time);
     player.CloseRecording();
 
