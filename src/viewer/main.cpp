@@ -3,7 +3,8 @@
 //
 // Starts the viewer. Folders and files named on the command line, or a card image, are loaded
 // after the start-up notice as a drop would load them. --screenshot saves a picture of the
-// window just before --quit-after ends the program (for scripted runs without a display).
+// window just before --quit-after ends the program (for scripted runs without a display), which
+// also prints the number of pictures the playing recording dropped.
 // --view picks the channel view once a two-channel recording plays, as its button would.
 
 #include "sound/QtAudioSink.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
                         std::printf("screenshot: %s\n", line.screenshot.c_str());
                     else
                         std::fprintf(stderr, "kx480-viewer: cannot save %s\n", line.screenshot.c_str());
+                    std::fflush(stdout);
+                }
+                // For scripted runs: how many pictures the playing recording dropped so far.
+                if (const kx::CMediaGraph* graph = window.Player().MediaGraph()) {
+                    std::printf("dropped_pictures: %llu\n", static_cast<unsigned long long>(graph->DroppedPictures()));
                     std::fflush(stdout);
                 }
                 // Closing from inside a modal loop (the loading notice) must end that loop too.
