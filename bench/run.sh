@@ -81,6 +81,9 @@ awk -v k="$peak_kb" 'BEGIN { printf "rebuild_peak_rss_mb %.1f\n", k / 1024 }'
 # Playing: decode, first frame, seek, CPU, sound drift and memory against FFmpeg.
 bench/playback.sh
 
+# The viewer playing two channels: its CPU against FFmpeg's, and its UI thread's share.
+bench/viewer-cpu.sh
+
 # Painting an hour of G-sensor samples.
 cmake --build build-bench --parallel "$(nproc)" --target kx_bench_controls >/dev/null
 "$bin/kx_bench_controls"

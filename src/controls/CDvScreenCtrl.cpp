@@ -34,7 +34,10 @@ void CDvScreenCtrl::PresentFrame(QImage frame) {
 void CDvScreenCtrl::PresentPixels(const uchar* pixels, int width, int height, int bytesPerLine,
                                   QImage::Format format) {
     if (!pixels || width <= 0 || height <= 0) return;
-    PresentFrame(QImage(pixels, width, height, bytesPerLine, format).copy());
+    QImage frame = QImage(pixels, width, height, bytesPerLine, format).copy();
+    // A picture of the screen's device-pixel size covers the screen at the screen's pixel ratio.
+    if (width == targetWidth_.load() && height == targetHeight_.load()) frame.setDevicePixelRatio(ratio_.load());
+    PresentFrame(std::move(frame));
 }
 
 void CDvScreenCtrl::ClearFrame() { PresentFrame(QImage()); }
@@ -55,8 +58,20 @@ void CDvScreenCtrl::Present(const VideoPicture& picture) {
     // A picture for an empty window has no pixels: the screen keeps what it shows.
     if (!picture.pixels || picture.width <= 0 || picture.height <= 0) return;
     // B, G, R, A bytes in memory are the 32-bit 0xAARRGGBB pixels of Format_RGB32.
-    PresentPixels(picture.pixels, picture.width, picture.height, picture.stride,
-                  QImage::Format_RGB32);
+    if (!picture.keep) {
+        PresentPixels(picture.pixels, picture.width, picture.height, picture.stride, QImage::Format_RGB32);
+        return;
+    }
+    // The stage's buffer is shown as it is: the image holds the stage's keep until the image
+    // is released, and nothing writes to it (the pointer is non-const only so that setting the
+    // pixel ratio does not copy the pixels).
+    auto* keep = new std::shared_ptr<const void>(picture.keep);
+    QImage frame(const_cast<uchar*>(picture.pixels), picture.width, picture.height, picture.stride,
+                 QImage::Format_RGB32, [](void* held) { delete static_cast<std::shared_ptr<const void>*>(held); },
+                 keep);
+    if (picture.width == targetWidth_.load() && picture.height == targetHeight_.load())
+        frame.setDevicePixelRatio(ratio_.load());
+    PresentFrame(std::move(frame));
 }
 
 void CDvScreenCtrl::RequestRepaint() {
@@ -77,7 +92,15 @@ void CDvScreenCtrl::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), Qt::black);
         return;
     }
-    // The picture fills the whole screen: the owner gives the screen the picture's shape.
+    // The picture fills the whole screen: the owner gives the screen the picture's shape. The
+    // graph converts pictures to the screen's device-pixel size, so they are copied pixel for
+    // pixel; only a picture made for the size before a resize is stretched until the next one.
+    const qreal ratio = devicePixelRatio();
+    if (frame.devicePixelRatio() == ratio && frame.width() == std::lround(width() * ratio) &&
+        frame.height() == std::lround(height() * ratio)) {
+        p.drawImage(QPoint(0, 0), frame);
+        return;
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), frame);
 }
@@ -93,6 +116,7 @@ void CDvScreenCtrl::mousePressEvent(QMouseEvent* event) {
 
 void CDvScreenCtrl::resizeEvent(QResizeEvent* event) {
     const qreal ratio = devicePixelRatio();
+    ratio_ = ratio;
     targetWidth_ = static_cast<int>(std::lround(width() * ratio));
     targetHeight_ = static_cast<int>(std::lround(height() * ratio));
     QWidget::resizeEvent(event);

@@ -42,7 +42,8 @@ public:
     QSize TargetPixelSize() const;
 
     // VideoSink: the size in device pixels (pictures of that size are shown pixel for pixel),
-    // and a picture whose pixels are copied before the call returns.
+    // and a picture that is shown from the stage's buffer when the picture may be kept, copied
+    // otherwise.
     VideoSize Size() const override;
     void Present(const VideoPicture& picture) override;
 
@@ -69,6 +70,7 @@ private:
     std::atomic<bool> repaintPending_{false};
     std::atomic<int> targetWidth_{0};
     std::atomic<int> targetHeight_{0};
+    std::atomic<qreal> ratio_{1.0};
     std::atomic<bool> shown_{false};
 };
 

@@ -160,20 +160,35 @@ bool CDvTextCtrl::Create(QWidget* parent, int id, const QRect& rect, bool visibl
     return true;
 }
 
-void CDvTextCtrl::Paint(QPainter& p, QSize size) const {
-    p.fillRect(QRect(QPoint(0, 0), size), background_);
+namespace {
+
+void PaintItems(QPainter& p, QSize size, QColor background, const std::vector<TextPanelItem>& items) {
+    p.fillRect(QRect(QPoint(0, 0), size), background);
     p.setRenderHint(QPainter::TextAntialiasing);
-    for (const TextPanelItem& item : TextPanelItems(kind_, values_, size.width(), LanguageString)) {
+    for (const TextPanelItem& item : items) {
         p.setFont(DotumFont(item.fontHeight));
         p.setPen(item.colour);
         TextOutAt(p, item.x, item.y, item.text);
     }
 }
 
+}  // namespace
+
+void CDvTextCtrl::Paint(QPainter& p, QSize size) const {
+    PaintItems(p, size, background_, TextPanelItems(kind_, values_, size.width(), LanguageString));
+}
+
+void CDvTextCtrl::Refresh() {
+    if (paintedWidth_ == width() && TextPanelItems(kind_, values_, width(), LanguageString) == painted_) return;
+    update();
+}
+
 void CDvTextCtrl::paintEvent(QPaintEvent*) {
     CMemoryDC surface;
     if (!surface.Create(this, width(), height())) return;
-    Paint(surface.Painter(), size());
+    painted_ = TextPanelItems(kind_, values_, width(), LanguageString);
+    paintedWidth_ = width();
+    PaintItems(surface.Painter(), size(), background_, painted_);
     QPainter window(this);
     surface.CopyTo(window);
 }

@@ -35,6 +35,7 @@ struct TextPanelItem {
     int y = 0;
     int fontHeight = 13;
     QColor colour;
+    bool operator==(const TextPanelItem&) const = default;
 };
 
 using LabelSource = std::function<std::optional<std::string>(int number)>;
@@ -65,6 +66,8 @@ public:
 
     // Draws the panel for a client of `size` at the painter's origin.
     void Paint(QPainter& painter, QSize size) const;
+    // Asks for a repaint only when the values give other text than the panel last painted.
+    void Refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +77,8 @@ private:
     int kind_ = 0;
     QColor background_{10, 10, 10};
     TextPanelValues values_;
+    std::vector<TextPanelItem> painted_;  // what the last paint drew
+    int paintedWidth_ = -1;
 };
 
 }  // namespace kx

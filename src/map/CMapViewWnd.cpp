@@ -10,17 +10,30 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <utility>
+
 
 namespace kx {
 
 CMapViewWnd::CMapViewWnd(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DvMapViewWnd"));
-    browser_ = new QWebEngineView(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser_);
+}
+
+QWebEngineView* CMapViewWnd::Browser() {
+    if (browser_) return browser_;
+    browser_ = new QWebEngineView(this);
+    layout()->addWidget(browser_);
     connect(browser_, &QWebEngineView::loadStarted, this, [this] { pageLoaded_ = false; });
     connect(browser_, &QWebEngineView::loadFinished, this, &CMapViewWnd::OnLoadFinished);
+    if (!pendingPage_.isEmpty()) browser_->load(QUrl::fromLocalFile(std::exchange(pendingPage_, QString())));
+    return browser_;
+}
+
+void CMapViewWnd::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Browser();
 }
 
 CMapViewWnd::~CMapViewWnd() = default;
@@ -44,7 +57,8 @@ void CMapViewWnd::Navigate() { Navigate(ProgramFolder()); }
 void CMapViewWnd::Navigate(const std::string& programFolder) {
     if (navigated_ || programFolder.empty()) return;
     const QString page = QString::fromStdString(programFolder) + QStringLiteral("/map/map.htm");
-    browser_->load(QUrl::fromLocalFile(page));
+    if (browser_) browser_->load(QUrl::fromLocalFile(page));
+    else pendingPage_ = page;
     navigated_ = true;
 }
 
@@ -91,7 +105,7 @@ void CMapViewWnd::ResendPosition() {
 
 bool CMapViewWnd::RunScriptCommand(const QString& command, ScriptResult done) {
     const auto call = ParseScriptCommand(command.toStdString());
-    if (!call || !pageLoaded_) {
+    if (!call || !pageLoaded_ || !browser_) {
         if (done) done(QString());
         return false;
     }

@@ -4,6 +4,10 @@
 // for the whole program; it moves between the main window's map panel and the floating map
 // window (CDvMapPanelCtrl::MoveMapView).
 //
+// The browser itself is made when the view is first shown (or asked for): a web view in a
+// window makes the whole window composed through OpenGL, which without a graphics card is
+// software rendering of every repaint. The page named by Navigate loads once the browser exists.
+//
 // Script calls go through the bridge (RunScriptCommand): a page that is missing, still loading
 // or lacks the function answers with empty text, and the next timer tick simply tries again.
 
@@ -63,11 +67,17 @@ public:
     // when nothing could be called. Returns false when nothing was called.
     bool RunScriptCommand(const QString& command, ScriptResult done = {});
 
-    QWebEngineView* Browser() const { return browser_; }
+    // The browser, made now if it was not yet.
+    QWebEngineView* Browser();
+    // Whether the browser has been made.
+    bool HasBrowser() const { return browser_ != nullptr; }
 
 signals:
     // The page finished loading (ok false for a missing page).
     void pageLoaded(bool ok);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OnLoadFinished(bool ok);
@@ -75,6 +85,7 @@ private:
 
     int id_ = 0;
     QWebEngineView* browser_ = nullptr;
+    QString pendingPage_;  // the page to load once the browser exists
     bool navigated_ = false;
     bool pageLoaded_ = false;
     double lastLatitude_ = 0;

@@ -45,6 +45,15 @@ const std::uint8_t* ColourStage::BrightenedLuma(const AVFrame& frame, int bright
     return luma_.data();
 }
 
+std::shared_ptr<ColourStage::Buffer> ColourStage::FreeBuffer() {
+    // The acquire pairs with the release of the last copy of a picture's `keep`: the sink has
+    // finished reading the pixels before they are written again.
+    for (const auto& buffer : buffers_)
+        if (!buffer->lent.load(std::memory_order_acquire)) return buffer;
+    buffers_.push_back(std::make_shared<Buffer>());
+    return buffers_.back();
+}
+
 VideoPicture ColourStage::Convert(const AVFrame& frame, VideoSize size, const PictureSettings& settings) {
     VideoPicture picture;
     if (size.Empty() || frame.width <= 0 || frame.height <= 0) return picture;
@@ -61,16 +70,22 @@ VideoPicture ColourStage::Convert(const AVFrame& frame, VideoSize size, const Pi
         strides[0] = frame.width;
     }
     const int stride = (size.width + kRowPixelAlignment - 1) / kRowPixelAlignment * kRowPixelAlignment * kBytesPerPixel;
-    pixels_.resize(static_cast<std::size_t>(stride) * size.height);
-    std::uint8_t* out[4] = {pixels_.data(), nullptr, nullptr, nullptr};
+    const std::shared_ptr<Buffer> buffer = FreeBuffer();
+    std::vector<std::uint8_t>& pixels = buffer->pixels;
+    pixels.resize(static_cast<std::size_t>(stride) * size.height);
+    std::uint8_t* out[4] = {pixels.data(), nullptr, nullptr, nullptr};
     const int outStrides[4] = {stride, 0, 0, 0};
     if (sws_scale(scaler, planes, strides, 0, frame.height, out, outStrides) != size.height) return picture;
-    if (settings.mirror) MirrorRows(pixels_.data(), size.width, size.height, stride);
+    if (settings.mirror) MirrorRows(pixels.data(), size.width, size.height, stride);
 
     picture.width = size.width;
     picture.height = size.height;
     picture.stride = stride;
-    picture.pixels = pixels_.data();
+    picture.pixels = pixels.data();
+    buffer->lent.store(true, std::memory_order_relaxed);
+    // The deleter holds the buffer itself, so the pixels outlive the stage if need be.
+    picture.keep = std::shared_ptr<const void>(
+        pixels.data(), [buffer](const void*) { buffer->lent.store(false, std::memory_order_release); });
     return picture;
 }
 

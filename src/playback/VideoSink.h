@@ -3,6 +3,7 @@
 // with plain buffers. The graph calls it from its presenting thread only.
 
 #include <cstdint>
+#include <memory>
 
 namespace kx {
 
@@ -21,6 +22,10 @@ struct VideoPicture {
     int stride = 0;  // bytes per row
     const std::uint8_t* pixels = nullptr;
     double time = 0;  // the picture's time in the recording, seconds
+    // When set, holding a copy of it keeps the pixels valid and unchanged after the call, so a
+    // sink may show them without copying; the stage converts the next pictures elsewhere until
+    // every copy is released.
+    std::shared_ptr<const void> keep;
 };
 
 class VideoSink {
@@ -29,7 +34,8 @@ public:
     // The client size of the window: pictures are stretched to fill it. An empty size means
     // nothing is visible, and the graph skips the colour conversion.
     virtual VideoSize Size() const = 0;
-    // Shows a picture. The pixels are valid only during the call.
+    // Shows a picture. The pixels are valid only during the call, unless the sink keeps the
+    // picture's `keep`.
     virtual void Present(const VideoPicture& picture) = 0;
 };
 

@@ -278,8 +278,8 @@ void CDravikViewerDlg::ApplyChannelButtons(const std::string& fileName) {
 }
 
 void CDravikViewerDlg::UpdatePosition() {
+    // Each panel repaints only when what it shows changes (the seek bar through setValue).
     seek_->clearFocus();
-    seek_->update();
     const PlayState s = State();
     auto& timeText = Text(cmd::kText1)->Values();
     if (s == PlayState::Running || s == PlayState::Paused) {
@@ -288,7 +288,7 @@ void CDravikViewerDlg::UpdatePosition() {
     } else {
         timeText.totalMs = timeText.currentMs = 0;
     }
-    Text(cmd::kText1)->update();
+    Text(cmd::kText1)->Refresh();
     if (s != PlayState::Running) return;
 
     const std::uint64_t position = player_.GetPositionMs();
@@ -320,7 +320,6 @@ void CDravikViewerDlg::UpdatePosition() {
 
     seek_->setRange(0, static_cast<int>(duration));
     seek_->setValue(static_cast<int>(position));
-    seek_->update();
     if (IsOpening()) return;
     const auto time = static_cast<std::uint32_t>(position);
     if (mapView_) {
@@ -330,19 +329,21 @@ void CDravikViewerDlg::UpdatePosition() {
     }
     double speed = 0;
     FindSpeedAt(time, speed);  // already in mph when the options ask for miles
-    speedDisplay_->SetSpeed(speed);
-    speedDisplay_->Redraw();
+    if (speed != speedDisplay_->Speed()) {
+        speedDisplay_->SetSpeed(speed);
+        speedDisplay_->update();
+    }
     if (mode_ != LayoutMode::Full) return;
     auto& axes = Text(cmd::kText2)->Values();
     FindGsensorAt(time, axes.x, axes.y, axes.z);
-    Text(cmd::kText2)->update();
+    Text(cmd::kText2)->Refresh();
     auto& place = Text(cmd::kText4)->Values();
     FindPositionAt(time, place.latitude, place.longitude);
-    Text(cmd::kText4)->update();
+    Text(cmd::kText4)->Refresh();
     if (mapDlg_) {
         mapDlg_->CoordinatesPanel()->Values().latitude = place.latitude;
         mapDlg_->CoordinatesPanel()->Values().longitude = place.longitude;
-        mapDlg_->CoordinatesPanel()->update();
+        mapDlg_->CoordinatesPanel()->Refresh();
     }
 }
 

@@ -1,8 +1,11 @@
-// kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--screenshot FILE] [--quit-after SECONDS]
+// kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]
+//              [--quit-after SECONDS]
 //
 // Starts the viewer. Folders and files named on the command line, or a card image, are loaded
 // after the start-up notice as a drop would load them. --screenshot saves a picture of the
-// window just before --quit-after ends the program (for scripted runs without a display).
+// window just before --quit-after ends the program (for scripted runs without a display), which
+// also prints the number of pictures the playing recording dropped.
+// --view picks the channel view once a two-channel recording plays, as its button would.
 
 #include "sound/QtAudioSink.h"
 #include "viewer/CDravikViewerDlg.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@ struct CommandLine {
     std::vector<kx::CardImageOption> cards;
     std::string screenshot;
     double quitAfter = 0;
+    std::optional<kx::ChannelView> view;
     bool ok = true;
 };
 
@@ -37,6 +42,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         if (arg == "--card" && hasValue) line.cards.push_back(kx::ParseCardImageOption(argv[++i]));
         else if (arg == "--screenshot" && hasValue) line.screenshot = argv[++i];
         else if (arg == "--quit-after" && hasValue) line.quitAfter = std::atof(argv[++i]);
+        else if (arg == "--view" && hasValue) {
+            const std::string view = argv[++i];
+            if (view == "front") line.view = kx::ChannelView::Front;
+            else if (view == "rear") line.view = kx::ChannelView::Rear;
+            else if (view == "both") line.view = kx::ChannelView::Both;
+            else line.ok = false;
+        }
         else if (arg.rfind("--", 0) == 0) line.ok = false;
         else line.paths.push_back(arg);
     }
@@ -48,7 +60,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     if (!line.ok) {
-        std::cerr << "usage: kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--screenshot FILE] [--quit-after SECONDS]\n";
+        std::cerr << "usage: kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]"
+                     " [--quit-after SECONDS]\n";
         return 2;
     }
     kx::PrepareWebEngine();
@@ -67,6 +80,11 @@ int main(int argc, char** argv) {
         else window.SetStartupPaths(line.paths);
         window.Initialise(&sound);
         window.show();
+        if (line.view)
+            QObject::connect(&window, &kx::CDravikViewerDlg::openingFinished, &window,
+                             [&window, view = *line.view](bool opened) {
+                                 if (opened) window.ShowChannelView(view);
+                             });
         if (line.quitAfter > 0) {
             QTimer::singleShot(static_cast<int>(line.quitAfter * 1000), &window, [&window, &line] {
                 if (!line.screenshot.empty()) {
@@ -74,6 +92,11 @@ int main(int argc, char** argv) {
                         std::printf("screenshot: %s\n", line.screenshot.c_str());
                     else
                         std::fprintf(stderr, "kx480-viewer: cannot save %s\n", line.screenshot.c_str());
+                    std::fflush(stdout);
+                }
+                // For scripted runs: how many pictures the playing recording dropped so far.
+                if (const kx::CMediaGraph* graph = window.Player().MediaGraph()) {
+                    std::printf("dropped_pictures: %llu\n", static_cast<unsigned long long>(graph->DroppedPictures()));
                     std::fflush(stdout);
                 }
                 // Closing from inside a modal loop (the loading notice) must end that loop too.

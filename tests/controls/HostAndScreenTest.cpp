@@ -61,11 +61,29 @@ TEST(Screen, ShowsTheNewestPictureHandedInFromAnotherThread) {
             pixels[i + 2] = 10;   // red
             pixels[i + 3] = 255;
         }
-        screen.Present({32, 18, 32 * 4, pixels.data(), 1.5});
+        screen.Present({32, 18, 32 * 4, pixels.data(), 1.5, {}});
     });
     decoder.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(test::Render(screen).pixel(40, 30), qRgb(10, 20, 30));
+
+    // A picture of the screen's own size is copied pixel for pixel: a one-pixel checkerboard
+    // stays a checkerboard.
+    std::vector<std::uint8_t> board(64 * 36 * 4);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+            std::uint8_t* p = board.data() + (y * 64 + x) * 4;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    screen.Present({64, 36, 64 * 4, board.data(), 2.0, {}});
+    QCoreApplication::processEvents();
+    const QImage shown = test::Render(screen);
+    int exact = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) exact += shown.pixel(x, y) == ((x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    EXPECT_EQ(exact, 64 * 36);
 
     screen.hide();
     EXPECT_TRUE(screen.Size().Empty());

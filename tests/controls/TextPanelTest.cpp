@@ -7,6 +7,7 @@
 #include "controls/CDvTextCtrl.h"
 #include "controls/ControlConstants.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kx {
@@ -164,6 +165,54 @@ TEST(TextPanel, PaintsTextOverItsBackground) {
         for (int x = 0; x < 9; ++x) ASSERT_EQ(title.image.pixel(x, y), kColorPanel.rgb());
 
     EXPECT_GT(PaintPanel(2, kColorBackground, kColorAxisY).inColour, 5);
+}
+
+// The position timer refreshes the panels five times a second: a panel repaints only when its
+// text changes (the play time every second), and a repaint after any other change still shows
+// the new text.
+TEST(TextPanel, RefreshRepaintsOnlyWhenTheTextChanges) {
+    test::LanguageScope english(0);
+    CDvTextCtrl panel;
+    panel.Create(nullptr, 0, QRect(0, 0, 400, 20), true);
+    panel.SetKind(1);
+    panel.Values().totalMs = 40'000;
+    panel.Values().currentMs = 1'000;
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    panel.installEventFilter(&counter);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.repaint();
+    QCoreApplication::processEvents();
+    const int first = paints;
+    ASSERT_GT(first, 0);
+
+    for (int ms : {1'200, 1'400, 1'999}) {
+        panel.Values().currentMs = ms;
+        panel.Refresh();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints, first);
+
+    panel.Values().currentMs = 2'000;
+    panel.Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, first + 1);
+    panel.Values().currentMs = 2'100;
+    panel.Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, first + 1);
+    panel.Values().playSpeed = 2.0f;
+    panel.Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, first + 2);
 }
 
 TEST(TextPanel, UnknownKindsAndMissingTablesShowTheBackgroundOnly) {

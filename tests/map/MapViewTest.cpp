@@ -148,5 +148,25 @@ TEST_F(MapView, MissingPageLeavesTheBridgeEmpty) {
     EXPECT_FALSE(view_.IsNavigated());
 }
 
+// The browser is made when the view is first shown: a window whose map stays hidden keeps its
+// raster painting. The page navigated to before that loads once the view shows.
+TEST(MapViewBrowser, IsMadeWhenFirstShownAndThenLoadsThePage) {
+    QWidget panel;
+    panel.resize(400, 300);
+    CMapViewWnd view(&panel);
+    view.Create(&panel, kIdMapView, QRect(0, 0, 400, 300));
+    view.Navigate(KX_PROGRAM_DIR);
+    EXPECT_TRUE(view.IsNavigated());
+    EXPECT_FALSE(view.HasBrowser());
+    EXPECT_FALSE(view.RunScriptCommand("javascript:positionChange('1', '2')"));
+    EXPECT_FALSE(test::WaitUntil([&] { return view.IsPageLoaded(); }, 300));
+    EXPECT_FALSE(view.HasBrowser());
+
+    panel.show();
+    EXPECT_TRUE(view.HasBrowser());
+    ASSERT_TRUE(test::WaitUntil([&] { return view.IsPageLoaded(); }, kLoadTimeoutMs));
+    EXPECT_TRUE(view.RunScriptCommand("javascript:positionChange('37.5', '127.0')"));
+}
+
 }  // namespace
 }  // namespace kx

@@ -2,6 +2,7 @@
 // the queues' behaviour across a seek.
 
 #include "playback/AudioTempo.h"
+#include "playback/ColourStage.h"
 #include "playback/FrameQueue.h"
 #include "playback/PacketQueue.h"
 #include "playback/VolumeLevel.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace kx;
@@ -53,6 +55,43 @@ long long StretchedLength(double tempo, int frames) {
     EXPECT_TRUE(stretch.Push(nullptr));
     while (FramePtr o = stretch.Pull()) out += o->nb_samples;
     return out;
+}
+
+// A grey 64x36 YUV 4:2:0 picture of luma `y`.
+FramePtr GreyFrame(int y) {
+    FramePtr f(av_frame_alloc());
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = 64;
+    f->height = 36;
+    EXPECT_EQ(av_frame_get_buffer(f.get(), 0), 0);
+    for (int row = 0; row < 36; ++row) std::memset(f->data[0] + row * f->linesize[0], y, 64);
+    for (int p : {1, 2})
+        for (int row = 0; row < 18; ++row) std::memset(f->data[p] + row * f->linesize[p], 128, 32);
+    return f;
+}
+
+// A sink that keeps a picture shows it after the call without a copy: the next conversions go
+// to other buffers until the kept one is released, and then it is used again.
+TEST(ColourStageTest, AKeptPictureStaysUnchangedUntilReleased) {
+    ColourStage stage;
+    const PictureSettings plain;
+    VideoPicture dark = stage.Convert(*GreyFrame(40), {32, 18}, plain);
+    ASSERT_TRUE(dark.pixels && dark.keep);
+    const std::size_t bytes = static_cast<std::size_t>(dark.stride) * 18;
+    const std::vector<std::uint8_t> darkCopy(dark.pixels, dark.pixels + bytes);
+    const std::uint8_t* darkBuffer = dark.pixels;
+
+    const VideoPicture light = stage.Convert(*GreyFrame(200), {32, 18}, plain);
+    ASSERT_TRUE(light.pixels);
+    EXPECT_NE(light.pixels, darkBuffer);
+    EXPECT_EQ(std::vector<std::uint8_t>(dark.pixels, dark.pixels + bytes), darkCopy);
+    EXPECT_GT(light.pixels[0], darkCopy[0] + 100);
+
+    // Released, the dark picture's buffer takes the next conversion; the light one is still held.
+    dark = {};
+    const VideoPicture again = stage.Convert(*GreyFrame(120), {32, 18}, plain);
+    EXPECT_EQ(again.pixels, darkBuffer);
+    EXPECT_GT(light.pixels[0], again.pixels[0]);
 }
 
 TEST(AudioTempoTest, StretchKeepsTheLengthAtEveryRate) {

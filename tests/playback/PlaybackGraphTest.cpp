@@ -349,7 +349,7 @@ TEST_F(GraphTest, GrabTakesTheShownPictureAtItsOwnSizeAndNeedsTheChannel) {
     ASSERT_EQ(image.height, 180);
     ASSERT_EQ(image.pixels.size(), 320u * 180 * 4);
     RecordingVideoSink reader({320, 180});
-    reader.Present({320, 180, 320 * 4, image.pixels.data(), 0});
+    reader.Present({320, 180, 320 * 4, image.pixels.data(), 0, {}});
     EXPECT_EQ(Last(reader).mark.frame, 12u);
 
     ChannelImage untouched;

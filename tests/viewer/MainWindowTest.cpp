@@ -79,6 +79,8 @@ TEST_F(ViewerTest, PlaysTheFirstRowAndThePanelsFollowTheTelemetry) {
     EXPECT_TRUE(dlg_->HasGps());
     EXPECT_TRUE(dlg_->NoConnectionPlaceholder()->isVisible());
     EXPECT_FALSE(dlg_->NoDataPlaceholder()->isVisible());
+    // No web view is made while the map is not shown, so the window keeps raster painting.
+    EXPECT_FALSE(dlg_->MapView()->HasBrowser());
     ASSERT_GT(GsensorTrack.GetSize(), 0u);
 
     int lastSeek = -1;

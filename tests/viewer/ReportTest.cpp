@@ -171,6 +171,7 @@ protected:
 TEST_F(OnlineViewerTest, TheMapFloatsInItsOwnWindowAndDocksAgain) {
     LoadAndWait(ReportFolder());
     EXPECT_TRUE(dlg_->MapPanel()->isVisible());
+    EXPECT_TRUE(dlg_->MapView()->HasBrowser());
     EXPECT_FALSE(dlg_->NoConnectionPlaceholder()->isVisible());
     EXPECT_TRUE(dlg_->Button(cmd::kMap)->isVisible());
     dlg_->OnCommand(cmd::kMap);
