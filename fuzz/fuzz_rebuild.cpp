@@ -1,7 +1,9 @@
 // Rebuilding from arbitrary work files: the first byte chooses a repair (with or without
-// silence) or a silence merge; the rest is a recording, split into the header work file (the
-// RIFF header and header list, as its size field says) and the movi work file (the rest).
-// No crash, bounded time and memory, and a success always leaves a consistent file.
+// silence), a silence merge, or a repair in place; the rest is a recording, split into the
+// header work file (the RIFF header and header list, as its size field says) and the movi work
+// file (the rest), or written whole as the target for the repair in place. No crash, bounded
+// time and memory, and a success always leaves a consistent file, with the same bytes as the
+// repair from the work files.
 #include "avi/RecordingRebuild.h"
 #include "avi/RiffBytes.h"
 
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     if (size < 1) return 0;
-    const unsigned mode = data[0] % 3;
+    const unsigned mode = data[0] % 4;
     ++data;
     --size;
     std::size_t split = size;
@@ -41,6 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string header = g_folder + "/h", movi = g_folder + "/m", target = g_folder + "/t.avi";
     WriteFile(header, data, split);
     WriteFile(movi, data + split, size - split);
+    if (mode == 3) {
+        const std::string inPlace = g_folder + "/p.avi";
+        WriteFile(inPlace, data, size);
+        const kx::InPlaceRepair r = kx::RepairInPlace(header, inPlace);
+        if (r == kx::InPlaceRepair::Done) {
+            // The bytes the repair from the work files makes.
+            if (!kx::RebuildRecording(header, movi, target, false, 0)) std::abort();
+            std::FILE* a = std::fopen(inPlace.c_str(), "rb");
+            std::FILE* b = std::fopen(target.c_str(), "rb");
+            if (!a || !b) std::abort();
+            for (int ca = 0, cb = 0; ca != EOF || cb != EOF;)
+                if ((ca = std::fgetc(a)) != (cb = std::fgetc(b))) std::abort();
+            std::fclose(a);
+            std::fclose(b);
+        }
+        std::filesystem::remove(inPlace);
+        std::filesystem::remove(target);
+        return 0;
+    }
     const std::uint32_t riff = mode == 2 ? (size >= 8 ? kx::ReadLE32(data + 4) | 1u : 1u) : 0u;
     if (kx::RebuildRecording(header, movi, target, mode == 1, riff)) {
         // What succeeded is a whole RIFF file.
