@@ -120,9 +120,9 @@ std::vector<SourceDrive> DiscoverRemovableDrives(const DriveDiscoveryRoots& root
         d.index = static_cast<int>(drives.size());
         d.root = m.mountPoint;
         d.devicePath = roots.dev + "/" + disk;
-        d.accessNote = DiskAccessNote(d.devicePath, d.root, OpenError(roots, d.devicePath));
-        d.kind = d.accessNote.empty() && KX_Vork_Check_Vork_partition(d.devicePath.c_str()) ? SourceKind::Card
-                                                                                             : SourceKind::RemovableDrive;
+        d.kind = KX_Vork_Check_Vork_partition(d.devicePath.c_str()) ? SourceKind::Card : SourceKind::RemovableDrive;
+        // Only a disk that is not a camera card is opened again, to say why when it could not be read.
+        if (d.kind != SourceKind::Card) d.accessNote = DiskAccessNote(d.devicePath, d.root, OpenError(roots, d.devicePath));
         drives.push_back(d);
     }
     for (const CardImageOption& image : images) {

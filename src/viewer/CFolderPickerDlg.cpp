@@ -41,7 +41,8 @@ CFolderPickerDlg::CFolderPickerDlg(QWidget* parent, std::vector<Card> cards, con
     history_ = new QComboBox(this);
     history_->setEditable(true);
     history_->setInsertPolicy(QComboBox::NoInsert);
-    history_->addItems(PickerHistory());
+    const QStringList places = PickerHistory();
+    history_->addItems(places);
     auto* up = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogToParent), QString(), this);
     up->setToolTip(QStringLiteral(".."));
 
@@ -103,7 +104,7 @@ CFolderPickerDlg::CFolderPickerDlg(QWidget* parent, std::vector<Card> cards, con
 
     QString first = start;
     if (first.isEmpty())
-        for (const QString& place : PickerHistory())
+        for (const QString& place : places)
             if (QFileInfo(place).isDir()) {
                 first = place;
                 break;

@@ -75,33 +75,32 @@ inline std::vector<std::vector<std::uint8_t>> FfmpegPictures(const std::string& 
     return pictures;
 }
 
-// The frame slot (time x frame rate) of each of FfmpegPictures' pictures, in the same order:
-// the slots of the stream's packets as FFmpeg's AVI reader times them, sorted (a reordering
-// decoder hands out its pictures in presentation order). A muxer may leave slots empty (an AVI
-// with MP3 or AAC sound often starts its second picture one slot late); the picture before
-// then stays on the screen.
-inline std::vector<int> FfmpegPictureSlots(const std::string& path, int videoStream = 0) {
+// The frame slots (time x frame rate) of a video stream's packets by the time `field` ffprobe
+// gives them (dts_time or pts_time), sorted.
+inline std::vector<int> FfmpegPacketSlots(const std::string& path, int videoStream, const char* field) {
     const CommandResult r = RunCommand("ffprobe -v error -select_streams v:" + std::to_string(videoStream) +
-                                       " -show_entries packet=dts_time -of csv=p=0 '" + path + "'");
-    std::vector<int> picSlots;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find_first_of("0123456789") == 0) picSlots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
-    std::sort(picSlots.begin(), picSlots.end());
-    return picSlots;
-}
-
-// The same for a container whose packets carry presentation times (MP4, MOV, Matroska): the
-// slots of the packets' pts, sorted. (Their dts run ahead of the pts where there are B-frames.)
-inline std::vector<int> FfmpegPresentationSlots(const std::string& path, int videoStream = 0) {
-    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:" + std::to_string(videoStream) +
-                                       " -show_entries packet=pts_time -of csv=p=0 '" + path + "'");
+                                       " -show_entries packet=" + field + " -of csv=p=0 '" + path + "'");
     std::vector<int> picSlots;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
         if (line.find_first_of("-0123456789") == 0) picSlots.push_back(static_cast<int>(std::lround(std::stod(line) * kForeignFps)));
     std::sort(picSlots.begin(), picSlots.end());
     return picSlots;
+}
+
+// The frame slot of each of FfmpegPictures' pictures, in the same order: the slots of the
+// stream's packets as FFmpeg's AVI reader times them, sorted (a reordering decoder hands out
+// its pictures in presentation order). A muxer may leave slots empty (an AVI with MP3 or AAC
+// sound often starts its second picture one slot late); the picture before then stays on the
+// screen.
+inline std::vector<int> FfmpegPictureSlots(const std::string& path, int videoStream = 0) {
+    return FfmpegPacketSlots(path, videoStream, "dts_time");
+}
+
+// The same for a container whose packets carry presentation times (MP4, MOV, Matroska): the
+// slots of the packets' pts. (Their dts run ahead of the pts where there are B-frames.)
+inline std::vector<int> FfmpegPresentationSlots(const std::string& path, int videoStream = 0) {
+    return FfmpegPacketSlots(path, videoStream, "pts_time");
 }
 
 // The picture FFmpeg shows at `slot`: the last one whose slot is not later; -1 before the first.
