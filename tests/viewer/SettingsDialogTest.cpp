@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QIcon>
@@ -26,12 +27,18 @@
 #include <QTimer>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace kx::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+QString Text(int number) {
+    const auto text = LanguageString(number);
+    return text ? QString::fromStdString(*text) : QString();
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -201,6 +208,49 @@ TEST_F(SettingsDialogTest, TheCardListFollowsCardsThatComeAndGoAndTheDialogHasTh
     EXPECT_EQ(cards->currentIndex(), -1);
     EXPECT_EQ(dialog.SetupPath(), "");
     EXPECT_EQ(dialog.Combo(CSettingDlg::kTriggerList)->currentIndex(), 5);
+}
+
+TEST_F(SettingsDialogTest, CaptionsOfTheSettingsTheModelLacksAreThereAndDisabled) {
+    TheViewerOptions().modelIndex = 0;
+    CSettingDlg dialog(nullptr, Hooks());
+    for (int id : {1058, 1076, 1133, 1096, 1097, 1105, 1124, 1125, 1126}) {
+        auto* caption = dialog.findChild<QWidget*>(QString::number(id));
+        ASSERT_NE(caption, nullptr) << id;
+        EXPECT_FALSE(caption->isEnabled()) << id;
+        const auto* label = qobject_cast<QLabel*>(caption);
+        const auto* group = qobject_cast<QGroupBox*>(caption);
+        EXPECT_FALSE(label ? label->text().isEmpty() : group->title().isEmpty()) << id;
+    }
+    bool snapshotGroup = false;
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        snapshotGroup |= group->title() == Text(190) && group->geometry().intersects(QRect(126, 434, 288, 23));
+    EXPECT_TRUE(snapshotGroup) << "group 190 frames the snapshot folder row";
+}
+
+TEST_F(SettingsDialogTest, WithTheSecondLanguageOnlyThreeNotesMoveUp) {
+    const auto noteRects = [](int language) {
+        TheViewerOptions().languageIndex = language;
+        CSettingDlg dialog(nullptr, CardMaintenanceHooks{});
+        std::map<QString, QRect> rects;
+        for (const char* id : {"1131", "1077", "1074"}) rects[id] = dialog.findChild<QLabel*>(id)->geometry();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == Text(154) || label->text() == Text(176)) rects[label->text()] = label->geometry();
+        return rects;
+    };
+    const auto plain = noteRects(0);
+    const auto second = noteRects(2);
+    ASSERT_EQ(plain.size(), 5u);
+    ASSERT_EQ(second.size(), 5u);
+    for (const char* id : {"1131", "1077", "1074"}) {
+        EXPECT_EQ(second.at(id).top(), plain.at(id).top() - 10) << id;
+        EXPECT_EQ(plain.at(id).height(), 19) << id;
+        EXPECT_EQ(second.at(id).height(), 29) << id;
+    }
+    // The trigger and display-off notes stay where they are.
+    for (const auto& [key, rect] : plain) {
+        if (key.startsWith("10") || key.startsWith("11")) continue;
+        EXPECT_EQ(second.at(key), rect) << key.toStdString();
+    }
 }
 
 TEST_F(SettingsDialogTest, AnotherModelNeitherReadsNorWritesTheCameraFile) {

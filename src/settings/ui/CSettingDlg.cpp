@@ -174,18 +174,18 @@ void CSettingDlg::CreateControls() {
     Group(148, QRect(5, 5, 883, 580));
     // Model.
     Group(246, QRect(10, 25, 288, 79));
-    Caption(247, QRect(20, 50 + noteTop, 258, noteHeight));
+    Caption(247, QRect(20, 50 + noteTop, 258, noteHeight))->setObjectName("1131");
     Caption(248, QRect(20, 74, 129, 19));
     model_ = MakeCombo(kModelList, QRect(154, 74, 129, 19));
     model_->addItem(QString::fromUtf8(settings::kCameraModel.data(), static_cast<int>(settings::kCameraModel.size())));
     // Trigger level, parking power-off, display-off.
     Group(153, QRect(10, 110, 288, 79));
-    Caption(154, QRect(20, 134 + noteTop, 258, noteHeight));
+    Caption(154, QRect(20, 134, 258, 19));
     Caption(241, QRect(20, 158, 129, 19));
     trigger_ = MakeCombo(kTriggerList, QRect(154, 158, 129, 19));
     FillCombo(trigger_, settings::TriggerOptions());
     Group(177, QRect(10, 194, 288, 79));
-    Caption(178, QRect(20, 218 + noteTop, 258, noteHeight));
+    Caption(178, QRect(20, 218 + noteTop, 258, noteHeight))->setObjectName("1077");
     Caption(234, QRect(20, 242, 129, 19));
     powerOff_ = MakeCombo(kPowerOffList, QRect(154, 242, 129, 19));
     FillCombo(powerOff_, settings::PowerOffOptions());
@@ -197,22 +197,47 @@ void CSettingDlg::CreateControls() {
 
     // Card.
     Group(149, QRect(305, 25, 288, 79));
-    Caption(150, QRect(315, 50 + noteTop, 268, noteHeight));
+    Caption(150, QRect(315, 50 + noteTop, 268, noteHeight))->setObjectName("1074");
     Caption(151, QRect(315, 74, german ? 51 : 64, 19));
     cardList_ = MakeCombo(kCardList, german ? QRect(369, 74, 102, 19) : QRect(382, 74, 128, 19));
     format_ = new QPushButton(LangText(152), this);
     format_->setGeometry(german ? QRect(476, 74, 102, 19) : QRect(515, 74, 64, 19));
 
     // Settings the camera model does not have.
+    // Their groups, notes and labels keep the dialog's own English captions (no string table
+    // entry names them) and are disabled with the lists for the camera's model.
     QGroupBox* voice = Group(228, QRect(305, 110, 288, 79));
     QGroupBox* led = Group(242, QRect(305, 194, 288, 79));
     QGroupBox* motion = Group(163, QRect(305, 278, 288, 79));
+    voice->setObjectName("1058");
+    led->setObjectName("1076");
+    motion->setObjectName("1133");
+    const struct {
+        int id;
+        const char* text;
+        QRect rect;
+    } otherCaptions[] = {
+        {1096, "Spoken messages while recording.", QRect(315, 134, 268, 19)},
+        {1097, "Voice", QRect(315, 158, 129, 19)},
+        {1105, "The LED blinks while parked.", QRect(315, 218, 268, 19)},
+        {1124, "LED", QRect(315, 245, 129, 19)},
+        {1125, "Sensitivity", QRect(315, 302, 129, 19)},
+        {1126, "Record time", QRect(315, 326, 129, 19)},
+    };
+    std::vector<QWidget*> otherCaptionLabels;
+    for (const auto& caption : otherCaptions) {
+        auto* label = new QLabel(QString::fromLatin1(caption.text), this);
+        label->setObjectName(QString::number(caption.id));
+        label->setGeometry(caption.rect);
+        otherCaptionLabels.push_back(label);
+    }
     const int otherY[4] = {158, 245, 302, 326};
     const int otherIds[4] = {1034, 1123, 1030, 1043};
     for (int i = 0; i < 4; ++i) otherLists_[static_cast<std::size_t>(i)] = MakeCombo(otherIds[i], QRect(447, otherY[i], 129, 19));
     otherLists_[0]->addItems({LangText(232), LangText(230)});
     otherLists_[1]->addItems({LangText(243), LangText(244)});
     modelLacking_ = {voice, led, motion, otherLists_[0], otherLists_[1], otherLists_[2], otherLists_[3]};
+    modelLacking_.insert(modelLacking_.end(), otherCaptionLabels.begin(), otherCaptionLabels.end());
 
     // Video and sound.
     Group(168, QRect(598, 25, 285, 79));
@@ -255,6 +280,7 @@ void CSettingDlg::CreateControls() {
 
     // The viewer's own options.
     Group(189, QRect(10, 365, 515, 110));
+    Group(190, QRect(18, 414, 499, 54));
     Caption(191, QRect(25, 395, 550, 19));
     if (german) Caption(192, QRect(25, 429, 192, 28));
     else Caption(192, QRect(25, 434, 96, 23));
