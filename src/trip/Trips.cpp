@@ -1,0 +1,51 @@
+#include "trip/Trips.h"
+
+#include <algorithm>
+
+namespace kx::trip {
+
+std::int64_t CalendarSeconds(int year, int month, int day, int hour, int minute, int second) {
+    // Days from civil (proleptic Gregorian), after H. Hinnant's algorithm.
+    const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = (month + 9) % 12;
+    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = era * 146097 + doe - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+bool Continues(const TripItem& previous, const TripItem& next, const TripSettings& settings) {
+    if (previous.source != next.source) return false;
+    if (previous.channels <= 0 || previous.channels != next.channels) return false;
+    const std::int64_t endMs = previous.startSec * 1000 + std::max<std::int64_t>(previous.lengthMs, 0);
+    const std::int64_t startMs = next.startSec * 1000;
+    // Names carry whole seconds, so a recording may seem to start a little before the one
+    // before has ended; it must not start before that one started.
+    return startMs >= previous.startSec * 1000 && startMs <= endMs + settings.gapMs;
+}
+
+std::vector<int> GroupTrips(const std::vector<TripItem>& items, const TripSettings& settings) {
+    std::vector<int> trips(items.size(), 0);
+    int trip = 0;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (!Continues(items[i - 1], items[i], settings)) ++trip;
+        trips[i] = trip;
+    }
+    return trips;
+}
+
+std::vector<TripSummary> SummariseTrips(const std::vector<TripItem>& items, const TripSettings& settings) {
+    std::vector<TripSummary> out;
+    const std::vector<int> trips = GroupTrips(items, settings);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i == 0 || trips[i] != trips[i - 1]) out.push_back({i, i, items[i].startSec, 0});
+        TripSummary& t = out.back();
+        t.last = i;
+        t.lengthMs = (items[i].startSec - t.startSec) * 1000 + items[i].lengthMs;
+    }
+    return out;
+}
+
+}  // namespace kx::trip
