@@ -92,29 +92,40 @@ std::vector<Event> DetectEvents(const std::vector<CGSensorData>& samples, bool e
         };
         const std::uint32_t spacing = SampleSpacing(samples);
         const char names[3] = {'x', 'y', 'z'};
+        // Each found run with the times of its first and last samples.
+        struct Found {
+            Event event;
+            std::uint32_t from = 0, to = 0;
+        };
+        std::vector<Found> runs;
         for (const Run& run : FindRuns(samples, rest, {0, 1}, atLeast(settings.harshG))) {
             const std::uint32_t lasted = static_cast<std::uint32_t>(run.last - run.first + 1) * spacing;
             if (lasted >= static_cast<std::uint32_t>(std::max(settings.harshMinMs, 0)))
-                found.push_back({samples[run.peak].time, EventKind::Harsh, run.peakG, names[run.peakAxis]});
+                runs.push_back({{samples[run.peak].time, EventKind::Harsh, run.peakG, names[run.peakAxis]},
+                                samples[run.first].time, samples[run.last].time});
         }
         for (const Run& run : FindRuns(samples, rest, {0, 1, 2}, atLeast(settings.impactG)))
-            found.push_back({samples[run.peak].time, EventKind::Impact, run.peakG, names[run.peakAxis]});
-        std::sort(found.begin(), found.end(), [](const Event& a, const Event& b) { return a.timeMs < b.timeMs; });
+            runs.push_back({{samples[run.peak].time, EventKind::Impact, run.peakG, names[run.peakAxis]},
+                            samples[run.first].time, samples[run.last].time});
+        std::sort(runs.begin(), runs.end(), [](const Found& a, const Found& b) { return a.from < b.from; });
 
-        // Events closer than the merge distance are one: an impact outranks a harsh manoeuvre,
-        // and the strongest sample gives the time.
-        std::vector<Event> merged;
-        for (const Event& e : found) {
-            if (!merged.empty() && e.timeMs - merged.back().timeMs < static_cast<std::uint32_t>(std::max(settings.mergeMs, 0))) {
-                Event& m = merged.back();
-                const bool takeKind = e.kind == EventKind::Impact && m.kind != EventKind::Impact;
-                const bool stronger = (e.kind == m.kind || takeKind) && e.peakG > m.peakG;
-                if (takeKind || stronger) m = e;
+        // Runs less than the merge distance apart are one event (a long braking whose reading
+        // wavers around the threshold is one braking): an impact outranks a harsh manoeuvre,
+        // and the strongest sample of the kind that wins gives the time.
+        std::vector<Found> merged;
+        const auto mergeMs = static_cast<std::uint32_t>(std::max(settings.mergeMs, 0));
+        for (const Found& f : runs) {
+            if (!merged.empty() && f.from < merged.back().to + mergeMs) {
+                Found& m = merged.back();
+                const bool takeKind = f.event.kind == EventKind::Impact && m.event.kind != EventKind::Impact;
+                const bool stronger = f.event.kind == m.event.kind && f.event.peakG > m.event.peakG;
+                if (takeKind || stronger) m.event = f.event;
+                m.to = std::max(m.to, f.to);
                 continue;
             }
-            merged.push_back(e);
+            merged.push_back(f);
         }
-        found = std::move(merged);
+        for (const Found& f : merged) found.push_back(f.event);
     }
     if (eventRecording) found.insert(found.begin(), Event{0, EventKind::EventFile, 0, 0});
     return found;

@@ -103,6 +103,10 @@ TEST_F(ToolTest, UsageErrorsGive1AndUnreadableRecordings2) {
         {"report " + dir / "r.avi" + " -o " + out + "/r.pdf", kUsage},
         {"repair " + dir / "r.avi", kUsage},
         {"info", kUsage},
+        {"events", kUsage},
+        {"events " + dir / "r.avi" + " --format xml", kUsage},
+        {"trips", kUsage},
+        {"trips " + dir.path() + " --gap soon", kUsage},
         {"telemetry " + dir / "text.avi", kUnreadable},
         {"telemetry " + dir / "missing.avi", kUnreadable},
         {"lookup " + dir / "text.avi" + " --at 0", kUnreadable},
@@ -117,6 +121,8 @@ TEST_F(ToolTest, UsageErrorsGive1AndUnreadableRecordings2) {
         {"repair " + dir / "sound.wav" + " " + out, kUnreadable},
         {"repair " + dir / "no-headers.avi" + " " + out, kUnreadable},
         {"repair " + dir / "text.avi" + " " + out, kUnreadable},
+        {"events " + dir / "text.avi", kUnreadable},
+        {"events " + dir / "missing.avi", kUnreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -77,6 +77,18 @@ TEST(Events, EventsWithinTwoSecondsMergeAndAnImpactOutranksAHarshManoeuvre) {
     EXPECT_EQ(DetectEvents(samples, false, apart).size(), 3u) << "the merge distance is a setting";
 }
 
+TEST(Events, ALongBrakingThatWaversAroundTheThresholdIsOneEvent) {
+    // 4 s of braking at 0.375-0.5 g whose reading dips below 0.35 g twice: one event at its
+    // hardest moment, although the hardest moment lies over 2 s after the braking began.
+    std::vector<CGSensorData> samples = Samples(150);
+    for (int i = 40; i < 80; ++i) samples[static_cast<std::size_t>(i)].x += (i == 52 || i == 66) ? 10 : 12;
+    samples[72].x += 4;
+    const std::vector<Event> events = DetectEvents(samples, false);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].timeMs, 7200u);
+    EXPECT_NEAR(events[0].peakG, 16 / 32.0, 1e-9);
+}
+
 TEST(Events, AnEventRecordingStartsWithItsOwnEvent) {
     const std::vector<Event> events = DetectEvents(Samples(50, {{30, 2, 35}}), true);
     ASSERT_EQ(events.size(), 2u);

@@ -17,7 +17,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: kx480-tool gen PATH [--channels 1|2] [--audio none|aac|pcm] [--seconds N] [--fps N]\n"
     "                      [--size WxH] [--rear-size WxH] [--kind REC|EVT|PRK|MDI|MOT]\n"
-    "                      [--start \"YYYY-MM-DD hh:mm:ss\"] [--cut BYTES] [--seed N] [--no-gps] [--no-gps-receiver] [--threads N]\n";
+    "                      [--start \"YYYY-MM-DD hh:mm:ss\"] [--cut BYTES] [--seed N] [--no-gps] [--no-gps-receiver] [--threads N]\n"
+    "                      [--print-events]\n"
+    "--print-events: after the path, \"time_ms,kind\" lines of the braking and the bumps written\n"
+    "into the G-sensor samples (kind braking or bump)\n";
 
 bool ParseSize(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
@@ -85,7 +88,7 @@ int GenCommand(const Args& args) {
     }
     ArgParser p(args, {"channels", "audio", "seconds", "fps", "size", "rear-size", "kind", "start", "cut", "seed",
                        "threads"},
-                {"no-gps", "no-gps-receiver"});
+                {"no-gps", "no-gps-receiver", "print-events"});
     if (!p.ok() || p.positional().size() != 1) {
         if (!p.ok()) std::cerr << "kx480-tool gen: " << p.error() << '\n';
         std::cerr << kUsage;
@@ -105,6 +108,8 @@ int GenCommand(const Args& args) {
         return kExitFailure;
     }
     std::cout << result.path << '\n';
+    if (p.flag("print-events"))
+        for (const sim::DriveEvent& e : sim::DriveEvents(options)) std::cout << e.timeMs << ',' << e.kind << '\n';
     return kExitOk;
 }
 

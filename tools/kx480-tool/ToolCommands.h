@@ -21,6 +21,8 @@ int CardCommand(const Args& args);
 int ListCommand(const Args& args);
 int SetupCommand(const Args& args);
 int ClockCommand(const Args& args);
+int EventsCommand(const Args& args);
+int TripsCommand(const Args& args);
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;

@@ -33,6 +33,10 @@ constexpr const char* kUsage =
     "                                     format a card image as the settings dialog does,\n"
     "                                     keeping setup.cfg and the installer on it\n"
     "  list FOLDER|FILE... | --card IMAGE the playlist rows the viewer shows for a source\n"
+    "  events FILE... [--format csv|json]\n"
+    "                                     harsh manoeuvres and impacts in the G-sensor samples\n"
+    "  trips FOLDER|FILE... | --card IMAGE [--gap MS]\n"
+    "                                     the drives the recordings make up, one line each\n"
     "  setup read FILE                    the camera settings of a setup.cfg (key=value lines)\n"
     "  setup write FILE [key=value...]    a setup.cfg of the camera defaults with the given values\n"
     "  clock read FILE                    the camera clock a time.cfg sets (key=value lines)\n"
@@ -46,7 +50,8 @@ int main(int argc, char** argv) {
     const std::map<std::string, int (*)(const Args&)> commands = {
         {"telemetry", TelemetryCommand}, {"lookup", LookupCommand}, {"repair", RepairCommand},
         {"card", CardCommand}, {"list", ListCommand},
-        {"setup", SetupCommand}, {"clock", ClockCommand}};
+        {"setup", SetupCommand}, {"clock", ClockCommand}, {"events", EventsCommand},
+        {"trips", TripsCommand}};
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "help") {
         std::cout << kUsage;

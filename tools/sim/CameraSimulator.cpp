@@ -315,6 +315,10 @@ std::uint32_t FrameCount(const SimOptions& options) {
     return static_cast<std::uint32_t>(std::max(1LL, std::llround(options.seconds * options.fps)));
 }
 
+std::vector<DriveEvent> DriveEvents(const SimOptions& options) {
+    return Drive(options.seed, static_cast<double>(FrameCount(options)) / options.fps).Events();
+}
+
 std::optional<std::string> ValidateOptions(const SimOptions& o) {
     if (o.channels != 1 && o.channels != 2) return "channels must be 1 (front) or 2 (front and rear)";
     if (o.audio != AudioKind::None && o.audio != AudioKind::Aac && o.audio != AudioKind::Pcm)

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "sim/Drive.h"
 
 namespace kx::sim {
 
@@ -44,5 +47,8 @@ std::optional<std::string> ValidateOptions(const SimOptions& options);
 
 // The number of video frames per channel the options give.
 std::uint32_t FrameCount(const SimOptions& options);
+
+// The braking and bumps the recording's G-sensor samples show (see Drive::Events).
+std::vector<DriveEvent> DriveEvents(const SimOptions& options);
 
 }  // namespace kx::sim

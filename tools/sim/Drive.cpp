@@ -25,6 +25,7 @@ constexpr int kCountsPerG = 32;  // G-sensor readings are in 1/32 g
 constexpr int kRestZ = 30;       // stored byte for 1 g straight down (reading 31/32)
 constexpr double kBrakeCounts = 16;   // about 0.5 g at the hardest moment
 constexpr double kPullAwayCounts = 5;  // about 0.15 g
+constexpr double kBumpCounts = 36;     // about 1.1 g up, then a smaller swing back
 constexpr std::uint64_t kDrivePurpose = 1;
 
 double SmoothStep(double s) {
@@ -77,10 +78,28 @@ void Drive::BuildTicks(std::uint64_t seed) {
     turnPhase_ = random.Range(0, 2 * std::numbers::pi);
 
     const auto count = static_cast<std::size_t>(std::ceil(seconds_ * kTicksPerSecond)) + 2;
-    // Bumps in the road while the car moves: one, and one more for every further 20 s.
+    // Bumps in the road while the car moves: one, and one more for every further 20 s. They
+    // keep 3 s from each other and from the braking, so each stays an event of its own; a bump
+    // with no such place left is not made.
     std::vector<std::size_t> bumps;
-    for (int i = 0; i < 1 + static_cast<int>(seconds_ / 20); ++i)
-        bumps.push_back(static_cast<std::size_t>(random.Range(0.2, 0.75) * seconds_ * kTicksPerSecond));
+    const double brakeStart = kBrake * seconds_;
+    for (int i = 0; i < 1 + static_cast<int>(seconds_ / 20); ++i) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const double at = random.Range(0.2, 0.75) * seconds_;
+            const auto tick = static_cast<std::size_t>(at * kTicksPerSecond);
+            bool apart = seconds_ < 10 || at < brakeStart - 3;
+            for (std::size_t b : bumps) apart = apart && (tick > b ? tick - b : b - tick) >= 3 * kTicksPerSecond;
+            if (!apart) continue;
+            bumps.push_back(tick);
+            break;
+        }
+    }
+    std::sort(bumps.begin(), bumps.end());
+    for (std::size_t b : bumps) events_.push_back({static_cast<std::uint32_t>(b * 1000 / kTicksPerSecond), "bump"});
+    // The braking is listed where it is hardest, when it is long enough to tell from a knock.
+    if (seconds_ >= 10)
+        events_.push_back({static_cast<std::uint32_t>(std::lround((kBrake + kStopped) / 2 * seconds_ * 10)) * 100,
+                           "braking"});
 
     DriveState state;
     state.courseDeg = random.Range(0, 360);
@@ -100,7 +119,7 @@ void Drive::BuildTicks(std::uint64_t seed) {
         const double lateralG = std::fabs(speedMs * state.turnRateDegPerS * std::numbers::pi / 180) / kStandardGravity;
         double z = kRestZ + static_cast<double>(random.Next() % 3) - 1;
         for (std::size_t b : bumps) {
-            if (i == b) z += 14;
+            if (i == b) z += kBumpCounts;
             if (i == b + 1) z -= 11;
             if (i == b + 2) z += 4;
         }

@@ -11,6 +11,13 @@
 
 namespace kx::sim {
 
+// A moment the G-sensor data was made to show: the hardest braking, or a bump in the road
+// (a short knock of over 1 g on Z).
+struct DriveEvent {
+    std::uint32_t timeMs = 0;
+    const char* kind = "";  // "braking" or "bump"
+};
+
 struct DriveState {
     double speedKmh = 0;
     double courseDeg = 0;  // 0 north, clockwise, not wrapped
@@ -34,6 +41,8 @@ public:
     // camera's clock at the start of the recording (see CameraTime.h). Without a fix the
     // receiver still knows the time but reports status V and no position.
     std::string GpsPacket(std::uint32_t second, std::int64_t startLocal, bool fix) const;
+    // The braking and the bumps written into the G-sensor samples, in time order.
+    const std::vector<DriveEvent>& Events() const { return events_; }
 
 private:
     struct Tick {
@@ -49,6 +58,7 @@ private:
     double turnPeriodS_ = 60;
     double turnPhase_ = 0;
     std::vector<Tick> ticks_;
+    std::vector<DriveEvent> events_;
 };
 
 }  // namespace kx::sim
