@@ -87,3 +87,6 @@ bench/viewer-cpu.sh
 # Painting an hour of G-sensor samples.
 cmake --build build-bench --parallel "$(nproc)" --target kx_bench_controls >/dev/null
 "$bin/kx_bench_controls"
+
+# Events found in the G-sensor samples against the simulator's own list of them.
+bench/events.sh "$bin"
