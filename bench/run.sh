@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel "$(nproc)" --target kx480-tool kx480-media kx_bench_lookup kx_bench_telemetry kx_bench_card kx_bench_viewer_stall kx_language_tables kx_map_page >/dev/null
+cmake --build build-bench --parallel "$(nproc)" --target kx480-tool kx480-media kx_bench_lookup kx_bench_telemetry kx_bench_card kx_bench_viewer_stall kx_bench_trip kx_language_tables kx_map_page >/dev/null
 
 bin=build-bench/bin
 data=build-bench/bench-data
@@ -90,3 +90,15 @@ cmake --build build-bench --parallel "$(nproc)" --target kx_bench_controls >/dev
 
 # Events found in the G-sensor samples against the simulator's own list of them.
 bench/events.sh "$bin"
+
+# Ten two-channel recordings with sound played straight through: the longest step between two
+# pictures at the boundaries beyond one frame interval, and the pictures never shown.
+trip="$data/trip"
+if [ ! -s "$trip/REC_20240307_090536_2.avi" ]; then
+  mkdir -p "$trip"
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    "$bin/kx480-tool" gen "$trip" --channels 2 --audio aac --seconds 4 --fps 30 --size 640x360 \
+      --seed $((i + 1)) --start "2024-03-07 09:05:$(printf %02d $((i * 4)))" >/dev/null
+  done
+fi
+"$bin/kx_bench_trip" "$trip"/REC_*.avi

@@ -17,6 +17,12 @@ bool AudioRenderer::Ready(int serial) const {
     return heldSerial_.load() == serial || frames_.Holds(serial) || decoder_.Finished(serial);
 }
 
+bool AudioRenderer::Drained() const {
+    const int serial = sync_.serial.load();
+    const bool partLeft = current_.frame && current_.serial == serial && offset_ < current_.frame->nb_samples;
+    return sync_.playing.load() && !partLeft && decoder_.Finished(serial) && !frames_.Holds(serial);
+}
+
 bool AudioRenderer::TakeFrame(int serial) {
     for (;;) {
         if (current_.frame && current_.serial == serial && offset_ < current_.frame->nb_samples) return true;

@@ -21,6 +21,7 @@ public:
     void SetFormat(const AudioFormat& format) { format_ = format; }
 
     double Read(std::int16_t* out, int frames, double delaySeconds) override;
+    bool Drained() const override;
 
     // Hundredths of a decibel; -10000 or less is silence.
     void SetVolumeLevel(int level);

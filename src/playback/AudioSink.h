@@ -22,6 +22,9 @@ public:
     // Returns the recording time in seconds of the first frame, or a negative value when the
     // whole buffer is silence the graph made up (not playing, waiting for data).
     virtual double Read(std::int16_t* out, int frames, double delaySeconds) = 0;
+    // Every sample of the recording has been handed out; what follows is made-up silence.
+    // Called from the sink's thread only.
+    virtual bool Drained() const { return false; }
 };
 
 class AudioSink {

@@ -7,11 +7,18 @@
 // player's lock, so two of them never interleave.
 
 #include "playback/CMediaGraph.h"
+#include "playback/HeldOutputs.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace kx {
 
@@ -49,6 +56,19 @@ public:
     // Tears the media graph down and deletes it.
     void CloseRecording();
 
+    // Straight-through playing. Builds the recording that follows the open one while that one
+    // plays: it decodes its first pictures and sound, holds them, and takes over the screens
+    // and the sound device the moment the open one has played its last picture and sample,
+    // at the open one's rate, volume, mirror and picture settings. False when it cannot be
+    // opened, or cannot take the sound over without reopening the device (another format).
+    bool PrepareNext(const std::string& path, std::uintptr_t context, std::int32_t locator);
+    // Forgets the recording built ahead (a seek, another recording, a close).
+    void DropNext();
+    bool HasNext() const;
+    // Runs after the player moved on to the recording built ahead, on the player's own thread;
+    // it must not call the player back synchronously.
+    void SetAdvanceHandler(std::function<void()> handler);
+
     // 1, or 0 without a media graph: pauses, stores the rate, and plays on only if it played.
     int SetRate(float rate);
     // 1 on success or without a media graph, 0 when the seek fails.
@@ -82,7 +102,25 @@ public:
     CMediaGraph* MediaGraph();
 
 private:
-    GraphSettings Settings() const;
+    // What one graph presents to and plays on.
+    struct Outputs {
+        std::array<std::unique_ptr<HeldWindow>, kMaxChannels> windows;
+        std::unique_ptr<HeldSound> sound;
+    };
+    struct Retired {
+        std::unique_ptr<CMediaGraph> graph;
+        Outputs outputs;
+    };
+    Outputs MakeOutputsLocked(bool active);
+    GraphSettings SettingsFor(const Outputs& outputs) const;
+    void ApplyRememberedLocked(CMediaGraph& graph);
+    void Advance(CMediaGraph* current, CMediaGraph* next, bool soundHandOver);
+    // Moves the built-ahead graph in; the caller destroys what it returns after unlocking.
+    Retired SwapLocked();
+    // Once the sound went over to the graph built ahead, the rest of the hand-over follows at
+    // once (before a pause, a stop, a rate change).
+    void FinishHandOver();
+    void StopAdvancer();
 
     mutable std::mutex mutex_;
     int channelCount_ = 2;
@@ -91,6 +129,25 @@ private:
     bool freeRun_ = false;
     std::uint8_t option_ = 1;
     std::unique_ptr<CMediaGraph> graph_;
+    Outputs outputs_;
+    std::array<std::shared_ptr<std::mutex>, kMaxChannels> gates_;
+    std::unique_ptr<SharedSoundDevice> device_;
+
+    std::unique_ptr<CMediaGraph> next_;
+    Outputs nextOutputs_;
+    bool nextRunning_ = false;  // the sound went over to the next graph, which plays
+    std::thread advancer_;
+    std::mutex advanceMutex_;
+    std::condition_variable advanceCond_;
+    bool stopAdvance_ = false;
+    bool soundSwitched_ = false;
+    std::function<void()> advanceHandler_;
+
+    // Settings the next graph takes over.
+    float rate_ = 1.0f;
+    std::optional<int> volumePercent_;
+    std::optional<bool> mirror_;
+    std::map<std::pair<int, unsigned>, int> decoderParams_;
 };
 
 }  // namespace kx
