@@ -5,6 +5,9 @@
 #include "controls/DotumFont.h"
 #include "telemetry/TelemetryTrack.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -103,7 +106,36 @@ QPolygon CDvGsensorCtrl::Curve(const std::vector<CGSensorData>& samples, Axis ax
     return points;
 }
 
-void CDvGsensorCtrl::Paint(QPainter& p, QSize size, const std::vector<CGSensorData>& samples) {
+int CDvGsensorCtrl::XOfTime(std::uint32_t ms, std::uint32_t last, const GsensorGeometry& g) {
+    if (last == 0) return -1;
+    const double xScale = static_cast<double>(g.plotRight - g.plotLeft) / last;
+    return static_cast<int>(g.plotLeft + std::min(ms, last) * xScale);
+}
+
+int CDvGsensorCtrl::TimeAtX(int x, std::uint32_t last, const GsensorGeometry& g) {
+    if (last == 0 || g.plotRight <= g.plotLeft) return -1;
+    const int clamped = std::clamp(x, g.plotLeft, g.plotRight);
+    return static_cast<int>(std::lround(static_cast<double>(clamped - g.plotLeft) * last / (g.plotRight - g.plotLeft)));
+}
+
+void CDvGsensorCtrl::SetEventMarks(std::vector<std::uint32_t> times) {
+    events_ = std::move(times);
+    update();
+}
+
+void CDvGsensorCtrl::SetPlayingMs(int ms) {
+    playingMs_ = ms;
+    // Repainted only when the line moves by a pixel.
+    const auto snapshot = GsensorTrack.Get();
+    const std::uint32_t last = snapshot->records.empty() ? 0 : snapshot->records.back().time;
+    const int x = ms < 0 ? -1 : XOfTime(static_cast<std::uint32_t>(ms), last, Geometry(size()));
+    if (x == playingX_) return;
+    playingX_ = x;
+    update();
+}
+
+void CDvGsensorCtrl::Paint(QPainter& p, QSize size, const std::vector<CGSensorData>& samples,
+                           const std::vector<std::uint32_t>& events, int playingMs) {
     const GsensorGeometry g = Geometry(size);
     p.fillRect(QRect(QPoint(0, 0), size), kColorBackground);
     DrawGrid(p, g);
@@ -115,13 +147,32 @@ void CDvGsensorCtrl::Paint(QPainter& p, QSize size, const std::vector<CGSensorDa
         p.setPen(CurvePen(colour, p));
         p.drawPolyline(curve);
     }
+    const std::uint32_t last = samples.empty() ? 0 : samples.back().time;
+    // Events: a small triangle on the top edge of the plot and a dotted line down it.
+    for (std::uint32_t t : events) {
+        const int x = XOfTime(t, last, g);
+        if (x < 0) continue;
+        p.setPen(QPen(kColorEventMark, 1, Qt::DotLine));
+        p.drawLine(x, g.plotTop, x, g.plotBottom);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kColorEventMark);
+        p.drawPolygon(QPolygon({QPoint(x - 4, g.plotTop), QPoint(x + 4, g.plotTop), QPoint(x, g.plotTop + 6)}));
+        p.setBrush(Qt::NoBrush);
+    }
+    if (playingMs >= 0) {
+        const int x = XOfTime(static_cast<std::uint32_t>(playingMs), last, g);
+        if (x >= 0) {
+            p.setPen(QPen(kColorWhite, 1));
+            p.drawLine(x, g.plotTop, x, g.plotBottom);
+        }
+    }
 }
 
 void CDvGsensorCtrl::paintEvent(QPaintEvent*) {
     CMemoryDC surface;
     if (!surface.Create(this, width(), height())) return;
     const auto snapshot = GsensorTrack.Get();
-    Paint(surface.Painter(), size(), snapshot->records);
+    Paint(surface.Painter(), size(), snapshot->records, events_, playingMs_);
     QPainter window(this);
     surface.CopyTo(window);
 }
@@ -129,6 +180,12 @@ void CDvGsensorCtrl::paintEvent(QPaintEvent*) {
 void CDvGsensorCtrl::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         emit contextMenuRequested(event->globalPosition().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        const auto snapshot = GsensorTrack.Get();
+        const std::uint32_t last = snapshot->records.empty() ? 0 : snapshot->records.back().time;
+        const int ms = TimeAtX(event->position().toPoint().x(), last, Geometry(size()));
+        if (ms >= 0) emit seekRequested(ms);
+    }
     QWidget::mousePressEvent(event);
 }
 

@@ -2,7 +2,9 @@
 // The G-sensor strip chart: the three axes of the whole open recording as three polylines over
 // a fixed grid of twelve columns, scaled so that the last sample lands on the plot's right
 // edge. It reads GsensorTrack each time it paints and keeps no copy of the samples. A right
-// click asks the owner for the playback context menu.
+// click asks the owner for the playback context menu; a left click asks it to seek to the time
+// under the pointer. Events found in the samples are marked, and a thin line shows the playing
+// position.
 
 #include "telemetry/TelemetryRecords.h"
 
@@ -40,7 +42,17 @@ public:
     void SetTimeSpan(int milliseconds) { timeSpan_ = milliseconds; }
     int TimeSpan() const { return timeSpan_; }
 
+    // Times (ms) of the events to mark; the moment being played (-1: none).
+    void SetEventMarks(std::vector<std::uint32_t> times);
+    const std::vector<std::uint32_t>& EventMarks() const { return events_; }
+    void SetPlayingMs(int ms);
+    int PlayingMs() const { return playingMs_; }
+
     static GsensorGeometry Geometry(QSize client);
+    // x of time `ms` on a chart whose last sample is at `last` ms; the time at x (clamped to the
+    // plot). Both -1 when there is no horizontal scale.
+    static int XOfTime(std::uint32_t ms, std::uint32_t last, const GsensorGeometry& geometry);
+    static int TimeAtX(int x, std::uint32_t last, const GsensorGeometry& geometry);
     // The points of one axis' polyline: from the centre at the plot's left edge through every
     // sample not later than the last one, then level to the plot's right edge. Empty when there
     // is nothing to draw.
@@ -49,10 +61,12 @@ public:
     // The pen of a curve on `painter`'s device.
     static QPen CurvePen(QColor colour, const QPainter& painter);
     // Draws the chart for `samples` on a client of `size` at the painter's origin.
-    static void Paint(QPainter& painter, QSize size, const std::vector<CGSensorData>& samples);
+    static void Paint(QPainter& painter, QSize size, const std::vector<CGSensorData>& samples,
+                      const std::vector<std::uint32_t>& events = {}, int playingMs = -1);
 
 signals:
     void contextMenuRequested(const QPoint& globalPos);
+    void seekRequested(int milliseconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +76,9 @@ private:
     int id_ = 0;
     int languageIndex_ = 0;
     int timeSpan_ = 60000;
+    std::vector<std::uint32_t> events_;
+    int playingMs_ = -1;
+    int playingX_ = -1;
 };
 
 }  // namespace kx

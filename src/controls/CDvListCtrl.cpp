@@ -202,6 +202,21 @@ void CDvListCtrl::paintEvent(QPaintEvent* event) {
     PlaceScrollbar();
     UpdateThumb();
     QTableWidget::paintEvent(event);
+    // A line in the row text colour over the first row of each trip after the first.
+    if (rowTrips_.size() != static_cast<std::size_t>(rowCount())) return;
+    QPainter p(viewport());
+    p.setPen(QPen(kColorRowText, 1));
+    for (int row = std::max(1, rowAt(0)); row < rowCount(); ++row) {
+        const int y = rowViewportPosition(row);
+        if (y > viewport()->height()) break;
+        if (y < 0 || rowTrips_[static_cast<std::size_t>(row)] == rowTrips_[static_cast<std::size_t>(row - 1)]) continue;
+        p.drawLine(0, y, viewport()->width(), y);
+    }
+}
+
+void CDvListCtrl::SetRowTrips(std::vector<int> trips) {
+    rowTrips_ = std::move(trips);
+    viewport()->update();
 }
 
 void CDvListCtrl::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <vector>
+
 #include "controls/CSkinVerticleScrollbar.h"
 
 namespace kx {
@@ -35,6 +37,9 @@ public:
     void SetMainWindowLink(IMainWindowLink* link) { link_ = link; }
 
     void SetMarkedRow(int row);
+    // The trip of each row: a thin line separates rows of different trips.
+    void SetRowTrips(std::vector<int> trips);
+    const std::vector<int>& RowTrips() const { return rowTrips_; }
     int MarkedRow() const { return markedRow_; }
 
     // Rows of plain texts, one per column.
@@ -80,6 +85,7 @@ protected:
 private:
     void UpdateThumb();
 
+    std::vector<int> rowTrips_;
     int id_ = 0;
     int markedRow_ = -1;
     CSkinHeaderCtrl* header_ = nullptr;

@@ -114,6 +114,15 @@ void CDvScreenCtrl::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+void CDvScreenCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        emit doubleClicked();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void CDvScreenCtrl::resizeEvent(QResizeEvent* event) {
     const qreal ratio = devicePixelRatio();
     ratio_ = ratio;

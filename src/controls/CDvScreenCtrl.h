@@ -49,10 +49,13 @@ public:
 
 signals:
     void contextMenuRequested(const QPoint& globalPos);
+    // A double click with the left button (the owner shows the video on the whole screen).
+    void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -103,12 +103,28 @@ void CDvSliderCtrl::paintEvent(QPaintEvent*) {
                                                 fill.Finish().devicePixelRatio()));
         }
         track.CopyTo(p, margin_, kTrackTop);
+        // Event ticks over the track, 2 pixels wide, in the event colour with a dark edge so
+        // they show on the played and the unplayed part alike.
+        if (maximum() > 0) {
+            for (int mark : marks_) {
+                const int x = margin_ + static_cast<int>(static_cast<std::int64_t>(std::clamp(mark, 0, maximum())) * w /
+                                                         maximum());
+                p.fillRect(QRect(x - 2, kTrackTop - 1, 4, trackHeight + 2), kColorBackground);
+                p.fillRect(QRect(x - 1, kTrackTop - 1, 2, trackHeight + 2), kColorEventMark);
+            }
+        }
     }
     BlitBitmapPart(p, thumbImage_, ThumbLeft(), (height() - kThumbHeight) / 2, kThumbWidth,
                    kThumbHeight, 0, 0);
 
     QPainter window(this);
     surface.CopyTo(window);
+}
+
+void CDvSliderCtrl::SetMarks(std::vector<int> positions) {
+    if (positions == marks_) return;
+    marks_ = std::move(positions);
+    update();
 }
 
 bool CDvSliderCtrl::Busy() const { return link_ && link_->IsBusy(); }

@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include <cstdint>
+#include <vector>
 
 namespace kx {
 
@@ -30,6 +31,10 @@ public:
     void SetMainWindowLink(IMainWindowLink* link) { link_ = link; }
     void SetSeekTarget(ISeekTarget* target) { seekTarget_ = target; }
     bool IsDragging() const { return dragging_; }
+
+    // Ticks drawn over the track at these positions (range units): the events of the recording.
+    void SetMarks(std::vector<int> positions);
+    const std::vector<int>& Marks() const { return marks_; }
 
     // The position under x, in range units, kept within the range.
     int PositionAt(int x) const;
@@ -57,6 +62,7 @@ private:
     bool dragging_ = false;
     IMainWindowLink* link_ = nullptr;
     ISeekTarget* seekTarget_ = nullptr;
+    std::vector<int> marks_;
 };
 
 }  // namespace kx

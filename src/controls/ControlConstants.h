@@ -47,6 +47,8 @@ inline constexpr QColor kColorGrid{120, 120, 120};
 inline constexpr QColor kColorAxisX{255, 100, 0};
 inline constexpr QColor kColorAxisY{255, 255, 0};
 inline constexpr QColor kColorAxisZ{0, 255, 0};
+// Events on the chart and the seek bar.
+inline constexpr QColor kColorEventMark{255, 60, 60};
 
 // Speed digits are keyed out on white.
 inline constexpr QColor kColorSpeedKey{255, 255, 255};

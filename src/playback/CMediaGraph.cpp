@@ -486,6 +486,18 @@ bool CMediaGraph::HasSound() const {
     return sound_ && sound_->connected;
 }
 
+bool CMediaGraph::VideoFrameRate(std::uint32_t& rate, std::uint32_t& scale) const {
+    std::lock_guard lock(mutex_);
+    if (!parse_) return false;
+    const int pin = PinIndex(parse_->Pins(), PinMedia::Video, 1);
+    if (pin < 0) return false;
+    const OutputPin& info = parse_->Pins()[static_cast<std::size_t>(pin)];
+    if (info.rate == 0 || info.scale == 0) return false;
+    rate = info.rate;
+    scale = info.scale;
+    return true;
+}
+
 bool CMediaGraph::WaitForPictures(int timeoutMs) {
     FrameScheduler* scheduler = nullptr;
     {

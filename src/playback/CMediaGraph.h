@@ -107,6 +107,8 @@ public:
     // The names of the stages in the graph, in the order they were added.
     std::vector<std::string> StageNames() const;
     bool HasSound() const;
+    // The first video stream's frame duration as scale / rate seconds; false before a build.
+    bool VideoFrameRate(std::uint32_t& rate, std::uint32_t& scale) const;
 
     // Waits until every channel shows the picture at the position.
     bool WaitForPictures(int timeoutMs);

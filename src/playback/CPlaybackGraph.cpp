@@ -6,6 +6,7 @@
 #include "playback/VideoDecoder.h"
 #include "playback/VolumeLevel.h"
 
+#include <cmath>
 #include <mutex>
 
 extern "C" {
@@ -158,11 +159,11 @@ bool CPlaybackGraph::PrepareNext(const std::string& path, std::uintptr_t context
     auto graph = std::make_unique<CMediaGraph>(settings);
     const BuildOutcome outcome = graph->Build(path, context, locator);
     if (outcome.cannotOpen || graph->VideoPinCount() == 0) return false;
-    // Sound the device cannot take over without reopening would play silently: not ahead.
-    if (outputs.sound && outputs.sound->Feed() && !graph->HasSound()) return false;
-
     std::lock_guard lock(mutex_);
     if (!graph_) return false;
+    // Sound the device cannot take over without reopening would play silently: not ahead. (With
+    // no sound device at all, neither plays any.)
+    if (outputs.sound && outputs.sound->Feed() && graph_->HasSound() && !graph->HasSound()) return false;
     ApplyRememberedLocked(*graph);
     CMediaGraph* current = graph_.get();
     const bool soundHandOver = outputs_.sound && outputs_.sound->Feed() && current->HasSound() && outputs.sound &&
@@ -333,6 +334,30 @@ std::uint64_t CPlaybackGraph::GetPositionMs() {
 std::uint64_t CPlaybackGraph::GetDurationMs() {
     std::lock_guard lock(mutex_);
     return graph_ ? static_cast<std::uint64_t>(graph_->Duration100ns()) / kUnitsPerMs : 0;
+}
+
+double CPlaybackGraph::FrameIntervalMs() {
+    std::lock_guard lock(mutex_);
+    std::uint32_t rate = 0, scale = 0;
+    if (!graph_ || !graph_->VideoFrameRate(rate, scale)) return 0;
+    return 1000.0 * scale / rate;
+}
+
+std::optional<int> CPlaybackGraph::FrameStepTargetMs(int frames) {
+    std::lock_guard lock(mutex_);
+    std::uint32_t rate = 0, scale = 0;
+    if (!graph_ || !graph_->VideoFrameRate(rate, scale)) return std::nullopt;
+    const std::int64_t position = graph_->Position100ns() / kUnitsPerMs;
+    const std::int64_t duration = graph_->Duration100ns() / kUnitsPerMs;
+    // Picture k spans [k * scale / rate, (k + 1) * scale / rate) seconds.
+    const auto pictureAt = [&](std::int64_t ms) {
+        return static_cast<std::int64_t>(std::floor((static_cast<double>(ms) + 1e-6) * rate / (1000.0 * scale)));
+    };
+    const std::int64_t target = pictureAt(position) + frames;
+    if (target < 0) return std::nullopt;
+    const auto ms = static_cast<std::int64_t>(std::ceil(static_cast<double>(target) * 1000.0 * scale / rate - 1e-6));
+    if (ms >= duration) return std::nullopt;
+    return static_cast<int>(ms);
 }
 
 int CPlaybackGraph::SetVolume(int percent) {

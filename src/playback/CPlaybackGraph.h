@@ -75,6 +75,12 @@ public:
     int SeekMs(int ms);
     std::uint64_t GetPositionMs();
     std::uint64_t GetDurationMs();
+    // The time to seek to for the picture `frames` pictures after (negative: before) the one
+    // at the position, inside that picture's own span so that the seek lands on it exactly.
+    // nullopt without a media graph or when that picture lies outside the recording.
+    std::optional<int> FrameStepTargetMs(int frames);
+    // The duration of one picture in milliseconds (33.3 for 30 frames a second); 0 without a graph.
+    double FrameIntervalMs();
     // `percent` 0..99 in use; see VolumeLevelForPercent. 1 without a media graph; 0 when the
     // graph has no sound.
     int SetVolume(int percent);

@@ -3,6 +3,10 @@
 #include "card/CardFileReader.h"
 #include "trip/TripItemReader.h"
 
+#include "avi/AviReader.h"
+#include "avi/TextPacketReader.h"
+#include "telemetry/TelemetryPacket.h"
+
 namespace kx::trip {
 
 std::vector<TripItem> TripItemsOfRows(CRecordingSource& source, const std::vector<PlaylistRow>& rows) {
@@ -27,6 +31,49 @@ std::vector<TripItem> TripItemsOfRows(CRecordingSource& source, const std::vecto
         items.push_back(std::move(item));
     }
     return items;
+}
+
+RowFile RowFileOf(CRecordingSource& source, const PlaylistRow& row) {
+    RowFile file;
+    file.name = row.name;
+    const RecordingInfo* info = row.recording;
+    if (!info || info->cardFileId < 0) {
+        file.path = row.fullPath;
+        return file;
+    }
+    file.block = source.DeviceBlock();
+    file.cardPath = source.CardPath(*info);
+    file.cardFileId = info->cardFileId;
+    return file;
+}
+
+std::unique_ptr<ByteSource> OpenRowFile(const RowFile& file) {
+    if (file.cardFileId >= 0) return card::CardByteSource::Open(file.block, file.cardPath, file.cardFileId);
+    return FileByteSource::Open(file.path);
+}
+
+std::optional<std::vector<CGSensorData>> ReadGsensorSamples(const ByteSource& source) {
+    std::string error;
+    auto info = ReadAviFile(source, error);
+    if (!info) return std::nullopt;
+    TextPacketReader reader(source, std::move(*info));
+    TelemetryLoad load;
+    std::uint8_t buffer[kTelemetryPacketBytes];
+    for (;;) {
+        std::uint32_t length = sizeof buffer;
+        std::uint32_t time = 0;
+        if (reader.Next(buffer, length, time) != kTextPacketOk) break;
+        HandleTelemetryPacket(load, buffer, length, time);
+    }
+    return std::move(load.gsensor);
+}
+
+std::vector<Event> EventsOfFile(const RowFile& file, const TripSettings& settings) {
+    const auto bytes = OpenRowFile(file);
+    if (!bytes) return {};
+    const auto samples = ReadGsensorSamples(*bytes);
+    if (!samples) return {};
+    return DetectEvents(*samples, file.name.rfind("EVT", 0) == 0, settings);
 }
 
 }  // namespace kx::trip

@@ -48,4 +48,27 @@ std::vector<TripSummary> SummariseTrips(const std::vector<TripItem>& items, cons
     return out;
 }
 
+std::int64_t TripOffsetMs(const std::vector<TripItem>& items, std::size_t first, std::size_t item) {
+    std::int64_t offset = 0;
+    for (std::size_t i = first; i < item && i < items.size(); ++i) offset += items[i].lengthMs;
+    return offset;
+}
+
+TripPlace PlaceInTrip(const std::vector<TripItem>& items, std::size_t first, std::size_t last, std::int64_t tripMs) {
+    TripPlace place{first, 0};
+    if (first >= items.size() || last < first) return place;
+    last = std::min(last, items.size() - 1);
+    std::int64_t start = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        const std::int64_t length = items[i].lengthMs;
+        if (tripMs < start + length || i == last) {
+            place.item = i;
+            place.ms = std::clamp<std::int64_t>(tripMs - start, 0, std::max<std::int64_t>(length - 1, 0));
+            return place;
+        }
+        start += length;
+    }
+    return place;
+}
+
 }  // namespace kx::trip

@@ -36,6 +36,16 @@ struct TripSummary {
     std::int64_t startSec = 0;
     std::int64_t lengthMs = 0;  // from the first start to the end of the last recording
 };
+// The trip timeline: the recordings of a trip (items first..last) laid end to end, each as long
+// as its header says. The offset of an item on it, and the item and time within the item at a
+// time on it (times past the end land in the last item, before 0 in the first).
+std::int64_t TripOffsetMs(const std::vector<TripItem>& items, std::size_t first, std::size_t item);
+struct TripPlace {
+    std::size_t item = 0;
+    std::int64_t ms = 0;
+};
+TripPlace PlaceInTrip(const std::vector<TripItem>& items, std::size_t first, std::size_t last, std::int64_t tripMs);
+
 std::vector<TripSummary> SummariseTrips(const std::vector<TripItem>& items, const TripSettings& settings);
 
 }  // namespace kx::trip

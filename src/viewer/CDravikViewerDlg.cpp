@@ -111,8 +111,12 @@ CDravikViewerDlg::CDravikViewerDlg(QWidget* parent) : QWidget(parent, Qt::Window
 CDravikViewerDlg::~CDravikViewerDlg() {
     for (int id : {cmd::kTimerDoubleClick, cmd::kTimerCardRemoved})
         if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
-    // The worker first: it may still be calling the player.
+    // The worker first: it may still be calling the player; then the other workers.
+    player_.SetAdvanceHandler({});
     FinishWorker();
+    DropPrepared();
+    StopTelemetryReload();
+    StopEventSearch();
     if (PlayingOrPaused()) StopPlayback(false);
     player_.CloseRecording();
     player_.AttachWindows(nullptr, nullptr);
@@ -162,7 +166,10 @@ QWidget* CDravikViewerDlg::NoDataPlaceholder() const { return noData_; }
 QWidget* CDravikViewerDlg::NoConnectionPlaceholder() const { return noConnection_; }
 QWidget* CDravikViewerDlg::FileLoadDialog() const { return loadDlg_.data(); }
 
-QRect CDravikViewerDlg::VideoArea() const { return ToRect(ComputeLayout(width(), height(), mode_).video); }
+QRect CDravikViewerDlg::VideoArea() const {
+    if (videoFullScreen_) return rect();
+    return ToRect(ComputeLayout(width(), height(), mode_).video);
+}
 
 CDvButtonCtrl* CDravikViewerDlg::MakeButton(int id, int face, bool visible) {
     auto* button = new CDvButtonCtrl(this);
@@ -224,8 +231,10 @@ void CDravikViewerDlg::CreateControls() {
     for (auto* screen : {front_, rear_}) {
         screen->SetLanguageIndex(TheViewerOptions().languageIndex);
         connect(screen, &CDvScreenCtrl::contextMenuRequested, this, &CDravikViewerDlg::ShowContextMenu);
+        connect(screen, &CDvScreenCtrl::doubleClicked, this, [this] { SetVideoFullScreen(!videoFullScreen_); });
     }
     connect(gsensor_, &CDvGsensorCtrl::contextMenuRequested, this, &CDravikViewerDlg::ShowContextMenu);
+    connect(gsensor_, &CDvGsensorCtrl::seekRequested, this, &CDravikViewerDlg::OnGsensorSeek);
 
     mapPanel_ = new CDvMapPanelCtrl(this);
     mapPanel_->Create(this, kIdMapPanel, QRect(0, 0, 276, 200), true);
@@ -302,6 +311,11 @@ bool CDravikViewerDlg::Initialise(AudioSink* sound) {
     SetCardFileOpener(card::OpenCardFileBytes);
     player_.AttachWindows(front_, rear_);
     player_.AttachSound(sound);
+    // The player moved on to the recording it built ahead: the window follows on its thread.
+    player_.SetAdvanceHandler([this] {
+        PostUiStep([this] { OnPlayerAdvanced(); });
+    });
+    LoadTripSettings();
     LoadButtonImages();
 
     seek_->setEnabled(false);
@@ -409,6 +423,14 @@ void CDravikViewerDlg::RunLayout() {
     Text(cmd::kText4)->setVisible(full && docked);
     ApplyMapArea();
     PlaceScreensForView();
+    if (videoFullScreen_ && blackout_) {
+        // The video alone: a black sheet over every control, the screens above it.
+        blackout_->setGeometry(rect());
+        blackout_->show();
+        blackout_->raise();
+        front_->raise();
+        rear_->raise();
+    }
     setUpdatesEnabled(true);
     update();
     // The page may have lost the position while its panel was hidden or resized.
@@ -416,8 +438,13 @@ void CDravikViewerDlg::RunLayout() {
 }
 
 void CDravikViewerDlg::PlaceScreensForView() {
-    const ViewerLayout l = ComputeLayout(width(), height(), mode_);
-    const ScreenPlaces places = PlaceScreens(l.video, view_);
+    auto video = ComputeLayout(width(), height(), mode_).video;
+    if (videoFullScreen_) {
+        video.left = video.top = 0;
+        video.right = width();
+        video.bottom = height();
+    }
+    const ScreenPlaces places = PlaceScreens(video, view_);
     front_->setGeometry(ToRect(places.front));
     rear_->setGeometry(ToRect(places.rear));
 }
@@ -509,7 +536,23 @@ bool CDravikViewerDlg::HandleKey(QKeyEvent* e) {
     if (mods & Qt::ControlModifier) return false;
     switch (key) {
         case Qt::Key_Escape:
-            OnCommand(cmd::kSave);
+            if (videoFullScreen_) SetVideoFullScreen(false);
+            else OnCommand(cmd::kSave);
+            return true;
+        case Qt::Key_F11:
+            OnCommand(cmd::kMenuFullScreen);
+            return true;
+        case Qt::Key_Period:
+            OnCommand(cmd::kMenuFrameForward);
+            return true;
+        case Qt::Key_Comma:
+            OnCommand(cmd::kMenuFrameBack);
+            return true;
+        case Qt::Key_N:
+            OnCommand((mods & Qt::ShiftModifier) ? cmd::kMenuPrevEvent : cmd::kMenuNextEvent);
+            return true;
+        case Qt::Key_T:
+            OnCommand(cmd::kMenuTripTimeline);
             return true;
         case Qt::Key_Space:
             OnCommand(cmd::kMenuPlayPause);
@@ -628,7 +671,9 @@ bool CDravikViewerDlg::IsRecordingOpen() const {
 
 void CDravikViewerDlg::SeekMs(std::int64_t milliseconds) {
     if (IsOpening()) return;
-    player_.SeekMs(static_cast<int>(milliseconds));
+    // The seek bar spans the trip while the trip timeline is on.
+    if (tripTimeline_) SeekTimeline(milliseconds);
+    else player_.SeekMs(static_cast<int>(milliseconds));
 }
 
 // ---- commands --------------------------------------------------------------------------------
@@ -677,7 +722,25 @@ void CDravikViewerDlg::OnCommand(int id) {
         case cmd::kKindNormal: case cmd::kMenuKindNormal: OnKindFilter(cmd::kKindNormal); break;
         case cmd::kKindEvent: case cmd::kMenuKindEvent: OnKindFilter(cmd::kKindEvent); break;
         case cmd::kKindParking: case cmd::kMenuKindParking: OnKindFilter(cmd::kKindParking); break;
-        default: break;
+        case cmd::kMenuPlayTrip:
+            PlayTripFrom(list_->currentRow() >= 0 ? list_->currentRow() : currentRow_);
+            break;
+        case cmd::kMenuTripTimeline: SetTripTimeline(!tripTimeline_); break;
+        case cmd::kMenuNextEvent: JumpToEvent(+1); break;
+        case cmd::kMenuPrevEvent: JumpToEvent(-1); break;
+        case cmd::kMenuFrameForward: StepFrame(+1); break;
+        case cmd::kMenuFrameBack: StepFrame(-1); break;
+        case cmd::kMenuFullScreen: SetVideoFullScreen(!videoFullScreen_); break;
+        case cmd::kMenuTripSettings: OnTripSettingsDialog(); break;
+        default:
+            if (id >= cmd::kMenuEventFirst && id <= cmd::kMenuEventLast) {
+                const auto index = static_cast<std::size_t>(id - cmd::kMenuEventFirst);
+                if (index < events_.size() && PlayingOrPaused()) {
+                    const std::int64_t offset = TimelinePositionMs() - static_cast<std::int64_t>(player_.GetPositionMs());
+                    SeekTimeline(offset + std::max<std::int64_t>(events_[index].timeMs - 2000, 0));
+                }
+            }
+            break;
     }
 }
 
@@ -728,6 +791,7 @@ void CDravikViewerDlg::OnVolumeRemoved(const std::string& root) {
 }
 
 void CDravikViewerDlg::OnCardRemoved() {
+    StopEventSearch();
     if (State() == PlayState::Running) PausePlayback();
     currentCardDrive_.clear();
     StopPlayback(true);
@@ -795,6 +859,9 @@ void CDravikViewerDlg::DockMap() {
 }
 
 void CDravikViewerDlg::OnCloseCommand() {
+    DropPrepared();
+    StopTelemetryReload();
+    StopEventSearch();
     if (PlayingOrPaused()) player_.Stop();
     player_.CloseRecording();
     timers_[cmd::kTimerPosition]->stop();

@@ -16,6 +16,10 @@
 #include "controls/ISeekTarget.h"
 #include "playback/CPlaybackGraph.h"
 #include "report/CReportPrinter.h"
+#include "trip/Events.h"
+#include "trip/SourceTrips.h"
+#include "trip/TripSettings.h"
+#include "trip/Trips.h"
 
 #include <QPointer>
 #include <QString>
@@ -101,6 +105,9 @@ public:
     bool LoadDrive(const std::string& rootOrDevice);
     // The context menu for the current language, built with the menu's ids.
     std::unique_ptr<QMenu> BuildContextMenu() const;
+    // The menu that shows: the one above and, after a separator, the trip, event, frame and
+    // full-screen commands (in English) with the events of the open recording.
+    std::unique_ptr<QMenu> BuildMenuWithTrips() const;
     void PlayRow(int row);
     void ShowChannelView(ChannelView view);
 
@@ -139,6 +146,36 @@ public:
     // The video area of the current layout.
     QRect VideoArea() const;
 
+    // ---- trips and events ----------------------------------------------------------------------
+    // The trip number of every list row (rows of one trip play straight through).
+    const std::vector<int>& RowTrips() const { return rowTrips_; }
+    // The events of the open recording, in time order.
+    const std::vector<trip::Event>& Events() const { return events_; }
+    const trip::TripSettings& TripSettings() const { return tripSettings_; }
+    // Applies new trip and event settings (the list is grouped again, events found again).
+    void SetTripSettings(const trip::TripSettings& settings);
+    // Plays `row` and the rest of its trip, then stops.
+    void PlayTripFrom(int row);
+    // Whether the seek bar and the time text span the whole trip.
+    bool TripTimelineOn() const { return tripTimeline_; }
+    void SetTripTimeline(bool on);
+    // The trip timeline's length and the position on it (ms); the open recording's when it is off.
+    std::int64_t TimelineLengthMs();
+    std::int64_t TimelinePositionMs();
+    // Seeks on the current timeline (the trip's when it is on), opening another recording of
+    // the trip when the time lies in it.
+    void SeekTimeline(std::int64_t ms);
+    // Jumps to the next (+1) or previous (-1) event; false when there is none that way.
+    bool JumpToEvent(int direction);
+    // While paused: one picture forward (+1) or back (-1), into the next or previous recording
+    // of the trip at the edges.
+    void StepFrame(int direction);
+    // The video area alone on the whole screen.
+    bool IsVideoFullScreen() const { return videoFullScreen_; }
+    void SetVideoFullScreen(bool on);
+    // Whether the recording after the open one is being built ahead or is ready.
+    bool HasNextPrepared() const;
+
     // IMainWindowLink
     bool IsBusy() const override { return IsOpening(); }
     void FocusDesignatedControl() override;
@@ -152,6 +189,10 @@ signals:
     void openingFinished(bool opened);
     // Timer 1 ran.
     void positionUpdated();
+    // Playing went straight on into `row`, which the player had built ahead.
+    void advanced(int row);
+    // The events of the open recording (or its trip) were found.
+    void eventsChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -257,6 +298,31 @@ private:
     bool ShowText(const QString& text, bool yesNo = false);
     void TellIfUnreadable(const SourceDrive& drive);
     void ShowContextMenu(const QPoint& globalPos);
+    void AddTripMenuItems(QMenu& menu) const;
+
+    // trips, events, frames and full screen
+    struct PrepareJob;
+    void GroupListIntoTrips(const std::vector<PlaylistRow>& rows);
+    bool SameTrip(int row, int other) const;
+    int TripFirstRow(int row) const;
+    int TripLastRow(int row) const;
+    void MaybePrepareNext(std::uint64_t position, std::uint64_t duration);
+    void DropPrepared();
+    void OnAdvanced(int row);
+    void OnPlayerAdvanced();
+    // The recording built ahead is being built or is ready to take over.
+    bool WaitingForHandOver() const;
+    // Reads the telemetry of the open recording off the UI thread and publishes it.
+    void ReloadTelemetry();
+    void StopTelemetryReload();
+    // Finds the events of every recording of the open one's trip off the UI thread.
+    void FindTripEvents();
+    void StopEventSearch();
+    void ApplyEventMarks();
+    void OnGsensorSeek(int ms);
+    void OnOpenedRow();
+    void OnTripSettingsDialog();
+    void LoadTripSettings();
 
     // owned objects
     CRecordingSource source_;
@@ -314,6 +380,30 @@ private:
     QPoint pressGlobal_;
     bool movePending_ = false;  // pressed on the background; moves once the pointer travels
     bool dragging_ = false;     // moving by hand
+
+    // trips and events
+    trip::TripSettings tripSettings_;
+    std::vector<trip::TripItem> tripItems_;  // per list row
+    std::vector<trip::RowFile> rowFiles_;    // per list row
+    std::vector<int> rowTrips_;              // trip number per list row
+    std::vector<trip::Event> events_;        // of the open recording
+    std::map<int, std::vector<trip::Event>> tripEvents_;  // per row of the open trip, as found
+    int eventsTripFirst_ = -1;               // first row of the trip tripEvents_ belongs to
+    bool tripTimeline_ = false;
+    int tripEndRow_ = -1;       // playing stops after this row ("Play trip from here"); -1: no end
+    int pendingSeekMs_ = -1;    // where the row being opened starts (trip timeline, frame steps)
+    bool pendingPause_ = false;  // and whether it stays paused there
+    std::shared_ptr<PrepareJob> prepareJob_;
+    std::thread prepareThread_;
+    int endWaitTicks_ = 0;  // position updates seen at the end while the next is handed over
+    std::thread telemetryThread_;
+    std::shared_ptr<std::atomic<bool>> telemetryCancel_;
+    std::thread eventsThread_;
+    std::shared_ptr<std::atomic<bool>> eventsCancel_;
+    bool videoFullScreen_ = false;
+    bool wasMaximized_ = false;
+    QRect normalGeometry_;
+    QWidget* blackout_ = nullptr;
 
     // the worker that opens a recording
     // The opening flag: the token of the running opening, 0 when none.

@@ -67,6 +67,19 @@ inline constexpr int kMenuKindNormal = 32824;
 inline constexpr int kMenuKindEvent = 32825;
 inline constexpr int kMenuKindParking = 32826;
 
+// Commands beyond the fixed menu: trips, events, frames, full screen.
+inline constexpr int kMenuPlayTrip = 33100;
+inline constexpr int kMenuTripTimeline = 33101;
+inline constexpr int kMenuNextEvent = 33102;
+inline constexpr int kMenuPrevEvent = 33103;
+inline constexpr int kMenuFrameForward = 33104;
+inline constexpr int kMenuFrameBack = 33105;
+inline constexpr int kMenuFullScreen = 33106;
+inline constexpr int kMenuTripSettings = 33107;
+// The context menu's event list: item k jumps to event k of the open recording.
+inline constexpr int kMenuEventFirst = 33200;
+inline constexpr int kMenuEventLast = 33299;
+
 // Timers.
 inline constexpr int kTimerPosition = 1;   // 200 ms position update
 inline constexpr int kTimerDoubleClick = 4;  // 1000 ms, plays the double-clicked row

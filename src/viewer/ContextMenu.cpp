@@ -125,7 +125,7 @@ std::unique_ptr<QMenu> CDravikViewerDlg::BuildContextMenu() const {
 
 void CDravikViewerDlg::ShowContextMenu(const QPoint& globalPos) {
     if (IsOpening()) return;
-    const auto menu = BuildContextMenu();
+    const auto menu = BuildMenuWithTrips();
     if (!menu) return;
     if (QAction* chosen = menu->exec(globalPos); chosen && chosen->data().isValid()) OnCommand(chosen->data().toInt());
 }

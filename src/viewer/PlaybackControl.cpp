@@ -29,6 +29,10 @@ namespace kx {
 
 namespace {
 
+// Position updates (200 ms apart) that wait at the end for the player's hand-over to the
+// recording built ahead before the ordinary end-of-row opening takes over.
+constexpr int kEndWaitTicks = 15;
+
 // Decoder parameters: picture adjustment on, brightness offset, flip on, horizontal mirror.
 constexpr unsigned kParamAdjust = 205;
 constexpr unsigned kParamBrightness = 202;
@@ -75,6 +79,8 @@ void CDravikViewerDlg::ResumePlayback() {
 }
 
 void CDravikViewerDlg::StopPlayback(bool hideScreens) {
+    DropPrepared();
+    StopTelemetryReload();
     if (hideScreens) HideScreens();
     player_.Stop();
     ClearTempFolder();
@@ -106,6 +112,9 @@ void CDravikViewerDlg::DisablePlayingControls() {
     Text(cmd::kText2)->Values().hasAxisData = false;
     Text(cmd::kText2)->update();
     ClearGsensorTrack();
+    gsensor_->SetEventMarks({});
+    gsensor_->SetPlayingMs(-1);
+    seek_->SetMarks({});
     gsensor_->update();
     speedDisplay_->SetSpeed(0);
     speedDisplay_->Redraw();
@@ -283,8 +292,10 @@ void CDravikViewerDlg::UpdatePosition() {
     const PlayState s = State();
     auto& timeText = Text(cmd::kText1)->Values();
     if (s == PlayState::Running || s == PlayState::Paused) {
-        timeText.totalMs = static_cast<int>(player_.GetDurationMs());
-        timeText.currentMs = static_cast<int>(player_.GetPositionMs());
+        // The whole trip's times while the trip timeline is on.
+        timeText.totalMs = static_cast<int>(TimelineLengthMs());
+        timeText.currentMs = static_cast<int>(TimelinePositionMs());
+        gsensor_->SetPlayingMs(static_cast<int>(player_.GetPositionMs()));
     } else {
         timeText.totalMs = timeText.currentMs = 0;
     }
@@ -294,12 +305,21 @@ void CDravikViewerDlg::UpdatePosition() {
     const std::uint64_t position = player_.GetPositionMs();
     const std::uint64_t duration = player_.GetDurationMs();
     if (position >= duration) {
-        seek_->setValue(static_cast<int>(position));
+        // The next recording of the trip takes over by itself once the player hands over.
+        if (WaitingForHandOver() && ++endWaitTicks_ < kEndWaitTicks) return;
+        DropPrepared();
+        seek_->setValue(static_cast<int>(TimelinePositionMs()));
         seek_->update();
         StopPlayback(false);
         const int rows = list_->rowCount();
         const int row = currentRow_;
+        const int tripEnd = tripEndRow_;
+        tripEndRow_ = -1;
         if (rows == 0 || row < 0) {
+            HideScreens();
+        } else if (tripEnd >= 0 && row >= tripEnd) {
+            // "Play trip from here" ends with its trip: the last row stays marked.
+            list_->selectRow(row);
             HideScreens();
         } else if (row + 1 < rows) {
             list_->selectRow(row + 1);
@@ -318,9 +338,10 @@ void CDravikViewerDlg::UpdatePosition() {
         return;
     }
 
-    seek_->setRange(0, static_cast<int>(duration));
-    seek_->setValue(static_cast<int>(position));
+    seek_->setRange(0, static_cast<int>(TimelineLengthMs()));
+    seek_->setValue(static_cast<int>(TimelinePositionMs()));
     if (IsOpening()) return;
+    MaybePrepareNext(position, duration);
     const auto time = static_cast<std::uint32_t>(position);
     if (mapView_) {
         if (mode_ == LayoutMode::Full && mapView_->IsPageLoaded() && hasGps_ && TheMapMode() == MapMode::Docked)

@@ -90,6 +90,7 @@ void CDravikViewerDlg::FillPlaylist(bool all, RecordingKind kind) {
     for (int i = 0; i < static_cast<int>(fill.rows.size()); ++i)
         list_->InsertRow(i, RowTexts(fill.rows[static_cast<std::size_t>(i)]));
     list_->setUpdatesEnabled(true);
+    GroupListIntoTrips(fill.rows);
     if (all) {
         kindEnabled_[0] = fill.any;
         kindEnabled_[1] = fill.normal;
@@ -313,6 +314,9 @@ void CDravikViewerDlg::OnMerge() {
 // ---- opening a row ---------------------------------------------------------------------------
 
 void CDravikViewerDlg::PlayRow(int row) {
+    DropPrepared();
+    StopTelemetryReload();
+    tripEndRow_ = -1;
     currentRow_ = row;
     list_->SetMarkedRow(row);
     auto request = std::make_shared<OpenRequest>();
@@ -395,10 +399,13 @@ void CDravikViewerDlg::OpenRecordingWorker(std::shared_ptr<OpenRequest> request)
                     currentFileName_ = request->name;
                     Button(cmd::kPause)->show();
                     Button(cmd::kPlay)->hide();
+                    OnOpenedRow();
                 });
             } else {
                 RunOnUi(*request, [this] {
                     if (front_->isVisible() || rear_->isVisible()) HideScreens();
+                    pendingSeekMs_ = -1;
+                    pendingPause_ = false;
                 });
             }
             if (started_.load() || request->giveUp) break;
@@ -484,6 +491,8 @@ bool CDravikViewerDlg::OpenRow(OpenRequest& request) {
         player_.SetVolume(muted_ ? 0 : VolumePercentForLevel(volume_->Level()));
         player_.SetRate(SpeedFactorFromPosition(speedSlider_->value()));
         ApplyBrightness(BrightnessForSlider(brightSlider_->value()));
+        // A seek on the trip timeline or a picture step into this recording starts it there.
+        if (pendingSeekMs_ >= 0) player_.SeekMs(pendingSeekMs_);
     });
     if (!applied) return false;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kx::trip {
 namespace {
 
@@ -56,6 +58,27 @@ TEST(Trips, GroupsAndSummariesFollowTheBreaks) {
     EXPECT_EQ(summaries[2].first, 4u);
     EXPECT_EQ(summaries[2].lengthMs, 120000);
     EXPECT_TRUE(GroupTrips({}, {}).empty());
+}
+
+TEST(Trips, TheTripTimelineMapsTimesToRecordingsAndBack) {
+    // Rows 1..3 form the trip; row 0 belongs to another one.
+    const std::vector<TripItem> items = {Item(0, 5000), Item(100, 60000), Item(160, 30500), Item(191, 60000)};
+    EXPECT_EQ(TripOffsetMs(items, 1, 1), 0);
+    EXPECT_EQ(TripOffsetMs(items, 1, 3), 90500);
+    struct Case {
+        std::int64_t tripMs;
+        std::size_t item;
+        std::int64_t ms;
+    } cases[] = {
+        {0, 1, 0},           {59999, 1, 59999}, {60000, 2, 0},         {90499, 2, 30499},
+        {90500, 3, 0},       {-5, 1, 0},        {999999, 3, 59999},  // past the end: the last picture
+    };
+    for (const Case& c : cases) {
+        const TripPlace place = PlaceInTrip(items, 1, 3, c.tripMs);
+        EXPECT_EQ(place.item, c.item) << c.tripMs;
+        EXPECT_EQ(place.ms, c.ms) << c.tripMs;
+        EXPECT_EQ(TripOffsetMs(items, 1, place.item) + place.ms, std::clamp<std::int64_t>(c.tripMs, 0, 150499));
+    }
 }
 
 TEST(Trips, StartComesFromTheCameraNameOnly) {
