@@ -63,6 +63,7 @@ bool PictureEncoder::Open(const EncoderSettings& s, std::string& error) {
     if (!s.bFrames) c.max_b_frames = 0;
     av_opt_set(c.priv_data, "preset", s.preset.c_str(), 0);
     av_opt_set_double(c.priv_data, "crf", s.crf, 0);
+    if (!s.x264Params.empty()) av_opt_set(c.priv_data, "x264-params", s.x264Params.c_str(), 0);
     const int rc = avcodec_open2(&c, codec, nullptr);
     if (rc < 0) {
         error = "libx264 does not open for " + std::to_string(s.width) + "x" + std::to_string(s.height) + ": " +

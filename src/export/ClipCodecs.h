@@ -24,6 +24,7 @@ struct EncoderSettings {
     // every key frame.
     bool globalHeader = true;
     bool bFrames = true;
+    std::string x264Params;  // further libx264 settings, "key=value:key=value"
 };
 
 class PictureEncoder {

@@ -6,6 +6,7 @@
 #include "export/ClipRecording.h"
 #include "export/ClipSound.h"
 #include "export/ClipTimeline.h"
+#include "export/HiddenFile.h"
 #include "export/Mp4Output.h"
 #include "export/ParameterSets.h"
 #include "export/TrackFiles.h"
@@ -24,9 +25,13 @@ namespace kx::clip {
 
 namespace {
 
-// The re-encoded pictures before the first key frame of a copied clip stand beside the
-// camera's own: at least this quality.
+// The pictures before the first key frame of a copied clip are encoded again: at a quality at
+// least that of the camera's own, as fast as libx264 goes (they hold up the start of the copy),
+// but with CABAC and 8x8 transforms so that the clip's set-up (taken from them) names the High
+// profile the camera's pictures that follow use.
 constexpr int kHeadCrf = 16;
+constexpr char kHeadPreset[] = "ultrafast";
+constexpr char kHeadParams[] = "cabac=1:8x8dct=1";
 
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -40,15 +45,10 @@ struct PendingFile {
 };
 
 bool WriteHidden(const std::string& target, const std::string& text, PendingFile& file, std::string& error) {
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string pattern = folder + "." + BaseName(target) + ".part-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "cannot write " + target + ": " + std::strerror(errno);
-        return false;
-    }
-    file = {pattern, target};
+    std::string temp;
+    const int fd = CreateHiddenBeside(target, temp, error);
+    if (fd < 0) return false;
+    file = {temp, target};
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -231,7 +231,8 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
         s.width = pin.width;
         s.height = pin.height;
         s.timeBase = videoTimeBase_;
-        s.preset = req_.preset;
+        s.preset = kHeadPreset;
+        s.x264Params = kHeadParams;
         s.crf = std::min(req_.crf, kHeadCrf);
         s.threads = req_.threads;
         s.globalHeader = false;  // its parameter sets in front of its key frame, as the camera's

@@ -1,7 +1,8 @@
 #include "export/Mp4Output.h"
 
+#include "export/HiddenFile.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -24,17 +25,9 @@ Mp4Output::~Mp4Output() {
 
 bool Mp4Output::Create(const std::string& target, std::string& error) {
     target_ = target;
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".part-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "cannot write in the folder of " + target + ": " + std::strerror(errno);
-        return false;
-    }
+    const int fd = CreateHiddenBeside(target, temp_, error);
+    if (fd < 0) return false;
     ::close(fd);
-    temp_ = pattern;
     const int rc = avformat_alloc_output_context2(&format_, nullptr, "mp4", temp_.c_str());
     if (rc < 0 || !format_) {
         error = "the MP4 writer is missing: " + AvErrorText(rc);
