@@ -88,6 +88,9 @@ bench/viewer-cpu.sh
 cmake --build build-bench --parallel "$(nproc)" --target kx_bench_controls >/dev/null
 "$bin/kx_bench_controls"
 
+# Evidence clips of the minute of full HD: copied and side by side, against FFmpeg.
+bench/export.sh "$bin" "$recording"
+
 # Events found in the G-sensor samples against the simulator's own list of them.
 bench/events.sh "$bin"
 

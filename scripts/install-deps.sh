@@ -13,8 +13,8 @@ PACKAGES=(
   # FFmpeg libraries (libavcodec is built with libx264)
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libx264-dev ffmpeg
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (gpsbabel reads the clips' GPX and KML tracks back)
+  libgtest-dev libgmock-dev libbenchmark-dev gpsbabel
   # fonts with every script the texts use
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core
   # headless display, screenshots, report checks

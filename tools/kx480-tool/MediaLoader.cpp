@@ -13,7 +13,8 @@
 namespace kx::tool {
 
 bool IsMediaCommand(const std::string& command) {
-    return command == "gen" || command == "gen-card" || command == "info" || command == "frame";
+    return command == "gen" || command == "gen-card" || command == "info" || command == "frame" ||
+           command == "export";
 }
 
 namespace {

@@ -23,6 +23,7 @@ int SetupCommand(const Args& args);
 int ClockCommand(const Args& args);
 int EventsCommand(const Args& args);
 int TripsCommand(const Args& args);
+int ExportCommand(const Args& args);
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;

@@ -1,0 +1,134 @@
+#include "export/ClipOverlay.h"
+
+#include "export/Mp4Output.h"
+#include "telemetry/TelemetryLookup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/dict.h>
+#include <libavutil/opt.h>
+}
+
+namespace kx::clip {
+
+namespace {
+
+// The frame's metadata entry that the drawtext filter expands into the line.
+constexpr char kTextKey[] = "kx480.overlay";
+// The longest line, in characters, that must fit across the picture.
+constexpr int kLineCharacters = 54;
+
+std::string CalendarText(std::int64_t seconds) {
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t rest = seconds - days * 86400;
+    // Civil date from a day count, after H. Hinnant's algorithm.
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+    return text;
+}
+
+}  // namespace
+
+std::string OverlayText(std::int64_t calendarSeconds, const CGPSData* fix) {
+    std::string text = CalendarText(calendarSeconds);
+    if (!fix) return text;
+    char part[96];
+    std::snprintf(part, sizeof part, "  %.0f km/h", fix->valid ? fix->speed : 0.0);
+    text += part;
+    if (fix->valid) {
+        const double lat = NmeaToDegrees(fix->latitude);
+        const double lon = NmeaToDegrees(fix->longitude);
+        std::snprintf(part, sizeof part, "  %c %.5f %c %.5f", lat < 0 ? 'S' : 'N', std::fabs(lat), lon < 0 ? 'W' : 'E',
+                      std::fabs(lon));
+        text += part;
+    }
+    return text;
+}
+
+std::string OverlayFontFile() {
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoSansMono-Bold.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    return {};
+}
+
+bool OverlayFilter::Open(int width, int height, AVPixelFormat format, std::string& error) {
+    graph_.reset(avfilter_graph_alloc());
+    const AVFilter* buffer = avfilter_get_by_name("buffer");
+    const AVFilter* drawtext = avfilter_get_by_name("drawtext");
+    const AVFilter* buffersink = avfilter_get_by_name("buffersink");
+    if (!graph_ || !buffer || !drawtext || !buffersink) {
+        error = "this FFmpeg has no drawtext filter for the overlay";
+        return false;
+    }
+    graph_->nb_threads = 1;
+    char args[160];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1", width, height,
+                  static_cast<int>(format));
+    AVFilterContext* draw = avfilter_graph_alloc_filter(graph_.get(), drawtext, "overlay");
+    if (avfilter_graph_create_filter(&source_, buffer, "in", args, nullptr, graph_.get()) < 0 || !draw ||
+        avfilter_graph_create_filter(&sink_, buffersink, "out", nullptr, nullptr, graph_.get()) < 0) {
+        error = "the overlay's filters do not open";
+        return false;
+    }
+    // Size the characters so that the longest line fits across the picture (a monospace
+    // character is about 0.6 of the font size wide), and never larger than a 16th of the height.
+    const int size = std::max(8, std::min(height / 16, static_cast<int>(0.94 * width / (0.6 * kLineCharacters))));
+    const int margin = std::max(2, height / 40);
+    const std::string font = OverlayFontFile();
+    if (!font.empty()) av_opt_set(draw, "fontfile", font.c_str(), AV_OPT_SEARCH_CHILDREN);
+    else av_opt_set(draw, "font", "Monospace:style=Bold", AV_OPT_SEARCH_CHILDREN);
+    av_opt_set(draw, "text", (std::string("%{metadata:") + kTextKey + "}").c_str(), AV_OPT_SEARCH_CHILDREN);
+    av_opt_set(draw, "fontsize", std::to_string(size).c_str(), AV_OPT_SEARCH_CHILDREN);
+    av_opt_set(draw, "fontcolor", "white", AV_OPT_SEARCH_CHILDREN);
+    av_opt_set_int(draw, "box", 1, AV_OPT_SEARCH_CHILDREN);
+    av_opt_set(draw, "boxcolor", "black@0.6", AV_OPT_SEARCH_CHILDREN);
+    av_opt_set_int(draw, "boxborderw", std::max(1, size / 5), AV_OPT_SEARCH_CHILDREN);
+    av_opt_set(draw, "x", std::to_string(margin).c_str(), AV_OPT_SEARCH_CHILDREN);
+    av_opt_set(draw, "y", ("h-" + std::to_string(size + margin)).c_str(), AV_OPT_SEARCH_CHILDREN);
+    if (avfilter_init_str(draw, nullptr) < 0) {
+        error = "the overlay's drawtext filter does not open" + (font.empty() ? std::string(" (no font)") : "");
+        return false;
+    }
+    if (avfilter_link(source_, 0, draw, 0) < 0 || avfilter_link(draw, 0, sink_, 0) < 0 ||
+        avfilter_graph_config(graph_.get(), nullptr) < 0) {
+        error = "the overlay's filters do not connect";
+        return false;
+    }
+    return true;
+}
+
+FramePtr OverlayFilter::Draw(AVFrame& picture, const std::string& text, std::string& error) {
+    av_dict_set(&picture.metadata, kTextKey, text.c_str(), 0);
+    int rc = av_buffersrc_add_frame_flags(source_, &picture, AV_BUFFERSRC_FLAG_KEEP_REF);
+    FramePtr out = MakeFrame();
+    if (rc >= 0 && out) rc = av_buffersink_get_frame(sink_, out.get());
+    if (rc < 0 || !out) {
+        error = "the overlay cannot be drawn: " + AvErrorText(rc);
+        return nullptr;
+    }
+    return out;
+}
+
+}  // namespace kx::clip

@@ -1,0 +1,60 @@
+#pragma once
+// The clip's MP4 file while it is written: a hidden file beside the target that becomes the
+// target only when it is complete ("+faststart": the index moves to the front at the end), and
+// is removed otherwise. Packets of a stream whose set-up is not known yet wait in memory until
+// the video stream's parameter sets arrive with its first packet.
+
+#include "playback/FfmpegPtr.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVStream;
+
+namespace kx::clip {
+
+class Mp4Output {
+public:
+    ~Mp4Output();
+    Mp4Output() = default;
+    Mp4Output(const Mp4Output&) = delete;
+    Mp4Output& operator=(const Mp4Output&) = delete;
+
+    // Makes the hidden file beside `target`; false with `error` set when it cannot be made.
+    bool Create(const std::string& target, std::string& error);
+
+    // Streams. `timeBase` is the time base of the packets that will be written to them.
+    int AddVideo(int width, int height, AVRational timeBase, AVRational frameRate);
+    int AddSound(const AVCodecParameters& parameters, AVRational timeBase);
+    // The codec configuration of a stream (an encoder's extradata, H.264 parameter sets in
+    // Annex B form, an AudioSpecificConfig).
+    void SetConfig(int stream, const std::uint8_t* data, std::size_t size);
+    // The header is written before the first video packet; until then packets wait.
+    bool Write(AVPacket& packet, int stream, std::string& error);
+    // Writes the end of the file and gives it the target's name.
+    bool Finish(std::string& error);
+    // Removes the hidden file (also done by the destructor when Finish did not succeed).
+    void Abandon();
+
+    const std::string& Target() const { return target_; }
+
+private:
+    bool WriteHeader(std::string& error);
+    bool Send(AVPacket& packet, std::string& error);
+
+    AVFormatContext* format_ = nullptr;
+    std::string target_;
+    std::string temp_;
+    int videoStream_ = -1;
+    bool headerWritten_ = false;
+    bool finished_ = false;
+    std::deque<PacketPtr> waiting_;
+    std::vector<AVRational> timeBases_;  // per stream: the time base packets arrive in
+};
+
+// A message for an FFmpeg error code.
+std::string AvErrorText(int code);
+
+}  // namespace kx::clip
