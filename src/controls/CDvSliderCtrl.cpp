@@ -112,6 +112,20 @@ void CDvSliderCtrl::paintEvent(QPaintEvent*) {
                 p.fillRect(QRect(x - 2, kTrackTop - 1, 4, trackHeight + 2), kColorBackground);
                 p.fillRect(QRect(x - 1, kTrackTop - 1, 2, trackHeight + 2), kColorEventMark);
             }
+            // The clip's in and out points: brackets above and below the track, joined by a
+            // thin line along the range.
+            const auto xOf = [&](int position) {
+                return margin_ + static_cast<int>(static_cast<std::int64_t>(std::clamp(position, 0, maximum())) * w / maximum());
+            };
+            const int top = kTrackTop - 3, bottom = kTrackTop + trackHeight + 2;
+            if (in_ >= 0 && out_ > in_) p.fillRect(QRect(xOf(in_), bottom, xOf(out_) - xOf(in_), 1), kColorClipMark);
+            for (const auto& [position, inward] : {std::pair{in_, 1}, std::pair{out_, -1}}) {
+                if (position < 0) continue;
+                const int x = xOf(position);
+                p.fillRect(QRect(x - (inward < 0 ? 1 : 0), top, 2, bottom - top + 1), kColorClipMark);
+                p.fillRect(QRect(inward > 0 ? x : x - 4, top, 5, 1), kColorClipMark);
+                p.fillRect(QRect(inward > 0 ? x : x - 4, bottom, 5, 1), kColorClipMark);
+            }
         }
     }
     BlitBitmapPart(p, thumbImage_, ThumbLeft(), (height() - kThumbHeight) / 2, kThumbWidth,
@@ -119,6 +133,13 @@ void CDvSliderCtrl::paintEvent(QPaintEvent*) {
 
     QPainter window(this);
     surface.CopyTo(window);
+}
+
+void CDvSliderCtrl::SetClipRange(int in, int out) {
+    if (in == in_ && out == out_) return;
+    in_ = in;
+    out_ = out;
+    update();
 }
 
 void CDvSliderCtrl::SetMarks(std::vector<int> positions) {

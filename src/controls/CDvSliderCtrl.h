@@ -35,6 +35,10 @@ public:
     // Ticks drawn over the track at these positions (range units): the events of the recording.
     void SetMarks(std::vector<int> positions);
     const std::vector<int>& Marks() const { return marks_; }
+    // The clip's in and out points (range units; -1: not set), drawn as brackets.
+    void SetClipRange(int in, int out);
+    int ClipIn() const { return in_; }
+    int ClipOut() const { return out_; }
 
     // The position under x, in range units, kept within the range.
     int PositionAt(int x) const;
@@ -63,6 +67,8 @@ private:
     IMainWindowLink* link_ = nullptr;
     ISeekTarget* seekTarget_ = nullptr;
     std::vector<int> marks_;
+    int in_ = -1;
+    int out_ = -1;
 };
 
 }  // namespace kx

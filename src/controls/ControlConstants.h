@@ -49,6 +49,8 @@ inline constexpr QColor kColorAxisY{255, 255, 0};
 inline constexpr QColor kColorAxisZ{0, 255, 0};
 // Events on the chart and the seek bar.
 inline constexpr QColor kColorEventMark{255, 60, 60};
+// The in and out points of a clip on the seek bar.
+inline constexpr QColor kColorClipMark{255, 200, 40};
 
 // Speed digits are keyed out on white.
 inline constexpr QColor kColorSpeedKey{255, 255, 255};

@@ -533,6 +533,10 @@ bool CDravikViewerDlg::HandleKey(QKeyEvent* e) {
         OnCommand(cmd::kOpen);
         return true;
     }
+    if ((mods & Qt::ControlModifier) && key == Qt::Key_E) {
+        OnCommand(cmd::kMenuExportClip);
+        return true;
+    }
     if (mods & Qt::ControlModifier) return false;
     switch (key) {
         case Qt::Key_Escape:
@@ -553,6 +557,12 @@ bool CDravikViewerDlg::HandleKey(QKeyEvent* e) {
             return true;
         case Qt::Key_T:
             OnCommand(cmd::kMenuTripTimeline);
+            return true;
+        case Qt::Key_I:
+            OnCommand(cmd::kMenuClipIn);
+            return true;
+        case Qt::Key_O:
+            OnCommand(cmd::kMenuClipOut);
             return true;
         case Qt::Key_Space:
             OnCommand(cmd::kMenuPlayPause);
@@ -732,6 +742,9 @@ void CDravikViewerDlg::OnCommand(int id) {
         case cmd::kMenuFrameBack: StepFrame(-1); break;
         case cmd::kMenuFullScreen: SetVideoFullScreen(!videoFullScreen_); break;
         case cmd::kMenuTripSettings: OnTripSettingsDialog(); break;
+        case cmd::kMenuClipIn: MarkClipIn(); break;
+        case cmd::kMenuClipOut: MarkClipOut(); break;
+        case cmd::kMenuExportClip: OnExportClipDialog(); break;
         default:
             if (id >= cmd::kMenuEventFirst && id <= cmd::kMenuEventLast) {
                 const auto index = static_cast<std::size_t>(id - cmd::kMenuEventFirst);

@@ -12,6 +12,7 @@
 #include "viewer/CommandIds.h"
 #include "card/DriveDiscovery.h"
 #include "card/RecordingSource.h"
+#include "export/ExportClip.h"
 #include "controls/IMainWindowLink.h"
 #include "controls/ISeekTarget.h"
 #include "playback/CPlaybackGraph.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +177,22 @@ public:
     void SetVideoFullScreen(bool on);
     // Whether the recording after the open one is being built ahead or is ready.
     bool HasNextPrepared() const;
+
+    // ---- evidence clips ---------------------------------------------------------------------------
+    // Marks the clip's in (I) or out (O) point at the playing position.
+    void MarkClipIn();
+    void MarkClipOut();
+    // The in and out points on the current timeline (-1: not set or not on it).
+    std::int64_t ClipInMs();
+    std::int64_t ClipOutMs();
+    // A request for the marked range (else 30 s from the position), with its recordings in
+    // order; `why` says what is wrong when there is nothing that can be exported.
+    std::optional<clip::ClipRequest> ClipRequestFromMarks(std::string& why);
+    // Runs the export on a worker with a progress dialog and Cancel; the window stays live.
+    // The result is also shown as a message.
+    clip::ClipResult RunClipExport(const clip::ClipRequest& request);
+    // Makes the export quiet (no progress dialog), for tests.
+    void SetClipProgressShown(bool shown) { clipProgressShown_ = shown; }
 
     // IMainWindowLink
     bool IsBusy() const override { return IsOpening(); }
@@ -322,6 +340,9 @@ private:
     void OnGsensorSeek(int ms);
     void OnOpenedRow();
     void OnTripSettingsDialog();
+    void OnExportClipDialog();
+    void ApplyClipMarks();
+    std::int64_t TimelineOfPoint(int row, std::int64_t ms);
     void LoadTripSettings();
 
     // owned objects
@@ -400,6 +421,11 @@ private:
     std::shared_ptr<std::atomic<bool>> telemetryCancel_;
     std::thread eventsThread_;
     std::shared_ptr<std::atomic<bool>> eventsCancel_;
+    // evidence clips: the in and out points as a row and a time in it
+    int clipInRow_ = -1, clipOutRow_ = -1;
+    std::int64_t clipInMs_ = 0, clipOutMs_ = 0;
+    bool clipProgressShown_ = true;
+    bool exporting_ = false;
     bool videoFullScreen_ = false;
     bool wasMaximized_ = false;
     QRect normalGeometry_;

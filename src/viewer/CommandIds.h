@@ -76,6 +76,9 @@ inline constexpr int kMenuFrameForward = 33104;
 inline constexpr int kMenuFrameBack = 33105;
 inline constexpr int kMenuFullScreen = 33106;
 inline constexpr int kMenuTripSettings = 33107;
+inline constexpr int kMenuClipIn = 33108;
+inline constexpr int kMenuClipOut = 33109;
+inline constexpr int kMenuExportClip = 33110;
 // The context menu's event list: item k jumps to event k of the open recording.
 inline constexpr int kMenuEventFirst = 33200;
 inline constexpr int kMenuEventLast = 33299;

@@ -169,6 +169,7 @@ void CDravikViewerDlg::GroupListIntoTrips(const std::vector<PlaylistRow>& rows) 
     tripEvents_.clear();
     eventsTripFirst_ = -1;
     tripEndRow_ = -1;
+    clipInRow_ = clipOutRow_ = -1;
     // The rows moved: the events are found again for the row that plays once it is known.
     PostUiStep([this] {
         if (IsRecordingOpen() && currentRow_ >= 0 && !IsOpening()) FindTripEvents();
@@ -364,6 +365,7 @@ void CDravikViewerDlg::ApplyEventMarks() {
         for (const trip::Event& e : events_) marks.push_back(static_cast<int>(e.timeMs));
     }
     seek_->SetMarks(std::move(marks));
+    ApplyClipMarks();
     emit eventsChanged();
 }
 
@@ -575,6 +577,9 @@ void CDravikViewerDlg::AddTripMenuItems(QMenu& menu) const {
     add(menu, "Next frame (.)", cmd::kMenuFrameForward, open);
     add(menu, "Previous frame (,)", cmd::kMenuFrameBack, open);
     add(menu, videoFullScreen_ ? "Leave full screen (F11)" : "Full screen (F11)", cmd::kMenuFullScreen, open);
+    add(menu, "Mark clip in (I)", cmd::kMenuClipIn, open);
+    add(menu, "Mark clip out (O)", cmd::kMenuClipOut, open);
+    add(menu, "Export clip... (Ctrl+E)", cmd::kMenuExportClip, open && !exporting_);
     add(menu, "Trip and event settings...", cmd::kMenuTripSettings, true);
 }
 

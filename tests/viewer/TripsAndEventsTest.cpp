@@ -276,6 +276,45 @@ TEST_F(TripsTest, TheVideoFillsTheScreenAndEscapeOrF11LeaveIt) {
     EXPECT_FALSE(dlg_->IsVideoFullScreen());
 }
 
+TEST_F(TripsTest, ClipMarksSpanTheTripAndTheExportWritesThatRange) {
+    const std::string folder = Make({Options("REC", "2024-03-07 09:05:00", 3), Options("REC", "2024-03-07 09:05:03", 3)});
+    LoadAndWait(folder);
+    Pause();
+    dlg_->SeekMs(2000);
+    QTest::keyClick(dlg_.get(), Qt::Key_I);
+    EXPECT_EQ(dlg_->ClipInMs(), 2000);
+    EXPECT_EQ(dlg_->SeekSlider()->ClipIn(), 2000);
+    QTest::keyClick(dlg_.get(), Qt::Key_T);
+    const int before = finished_;
+    dlg_->SeekMs(4500);
+    ASSERT_TRUE(WaitFinished(before + 1));
+    QTest::keyClick(dlg_.get(), Qt::Key_O);
+    EXPECT_EQ(dlg_->ClipInMs(), 2000);
+    EXPECT_NEAR(static_cast<double>(dlg_->ClipOutMs()), 4500, 40);
+    EXPECT_EQ(dlg_->SeekSlider()->ClipOut(), static_cast<int>(dlg_->ClipOutMs()));
+
+    std::string why;
+    auto request = dlg_->ClipRequestFromMarks(why);
+    ASSERT_TRUE(request) << why;
+    ASSERT_EQ(request->recordings.size(), 2u);
+    EXPECT_EQ(request->fromMs, 2000);
+    EXPECT_NEAR(static_cast<double>(request->toMs), 4500, 40);
+    request->output = dir_ / "clip.mp4";
+    request->gpx = dir_ / "clip.gpx";
+    dlg_->SetClipProgressShown(false);
+    const clip::ClipResult result = dlg_->RunClipExport(*request);
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_TRUE(messages_.back().contains("clip.mp4")) << messages_.back().toStdString();
+    EXPECT_TRUE(messages_.back().contains("clip.gpx"));
+    const auto probe = RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + (dir_ / "clip.mp4") + " 2>&1");
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    EXPECT_NEAR(std::stod(probe.output), static_cast<double>(request->toMs - request->fromMs) / 1000.0, 0.05);
+    // The marks go with the list.
+    dlg_->OnCommand(cmd::kKindAll);
+    EXPECT_EQ(dlg_->ClipInMs(), -1);
+}
+
 TEST_F(TripsTest, TripSettingsGoToTheViewersOwnFileAndRegroupTheList) {
     const std::string folder = Make({Options("REC", "2024-03-07 09:05:00", 2), Options("REC", "2024-03-07 09:05:04", 2)});
     LoadAndWait(folder);
