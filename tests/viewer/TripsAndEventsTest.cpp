@@ -84,6 +84,30 @@ TEST_F(TripsTest, RecordingsOfOneTripPlayStraightThroughAndTheNextTripOpensAsBef
     EXPECT_EQ(advancedTo, 1);
 }
 
+TEST_F(TripsTest, ACutOffCardRecordingOfTheTripIsRebuiltAheadAndPlaysStraightOn) {
+    const std::string image = dir_ / "card.img";
+    const auto made = RunCommand(std::string(KX_PROGRAM_DIR) + "/kx480-tool gen-card " + image +
+                                 " --size 256M --recordings 2 --seconds 3 --drive 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    int advancedTo = -1;
+    QObject::connect(dlg_.get(), &CDravikViewerDlg::advanced, [&](int row) { advancedTo = row; });
+    dlg_->SetCardImages({{image, ""}});
+    const int before = finished_;
+    ASSERT_TRUE(dlg_->LoadDrive(image));
+    ASSERT_TRUE(WaitFinished(before + 1));
+    ASSERT_EQ(dlg_->List()->rowCount(), 2);
+    EXPECT_EQ(dlg_->RowTrips(), (std::vector<int>{0, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return advancedTo == 1; }, 10000));
+    EXPECT_EQ(finished_, before + 1) << "the cut-off recording was opened the ordinary way";
+    bool rebuilt = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dlg_->TempFolderPath()))
+        rebuilt = rebuilt || entry.path().filename().string().ends_with("_REPAIR.avi");
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(State(), PlayState::Running);
+    EXPECT_GT(dlg_->Player().GetDurationMs(), 0u);
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(TripsTest, PlayTripFromHereStopsAtTheEndOfTheTrip) {
     const std::string folder = Make({Options("REC", "2024-03-07 09:05:00", 2), Options("REC", "2024-03-07 09:05:02", 2),
                                      Options("REC", "2024-03-07 10:05:00", 2)});

@@ -1,5 +1,7 @@
-// kx480-tool gen-card IMAGE [--size 2G] [--recordings N] [--root DIR] [--seconds S]: a camera
-// card image with recordings of every kind, one and two channels, cut off and silent.
+// kx480-tool gen-card IMAGE [--size 2G] [--recordings N] [--root DIR] [--seconds S] [--drive]: a
+// camera card image with recordings of every kind, one and two channels, cut off and silent; or,
+// with --drive, one drive of back-to-back two-channel recordings where every second one was cut
+// off by a power loss.
 
 #include "ArgParser.h"
 #include "ToolCommands.h"
@@ -7,6 +9,7 @@
 #include "sim/CameraSimulator.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -145,13 +148,14 @@ bool WriteToCard(void* block, const char* folder, const std::string& name, const
 }
 
 int GenCard(const Args& args) {
-    ArgParser p(args, {"size", "recordings", "root", "seconds"}, {});
+    ArgParser p(args, {"size", "recordings", "root", "seconds"}, {"drive"});
+    const bool drive = p.flag("drive");
     const auto size = ParseSize(p.value("size").value_or("2G"));
     const auto count = ParseWholeNumber(p.value("recordings").value_or("8"));
     const auto seconds = ParseRealNumber(p.value("seconds").value_or("3"));
     if (!p.ok() || p.positional().size() != 1 || !size || *size < (256ull << 20) || !count || *count < 0 ||
         *count > 1000 || !seconds || *seconds <= 0) {
-        std::cerr << "usage: kx480-tool gen-card IMAGE [--size 2G] [--recordings N] [--root DIR] [--seconds S]\n"
+        std::cerr << "usage: kx480-tool gen-card IMAGE [--size 2G] [--recordings N] [--root DIR] [--seconds S] [--drive]\n"
                      "       (the card is at least 256M)\n";
         return kExitFailure;
     }
@@ -174,15 +178,21 @@ int GenCard(const Args& args) {
     if (error.empty() && KX_Vork_Device_Open(image.c_str(), 130, block.data()) != 0) error = "cannot open the new card";
     av_log_set_level(AV_LOG_ERROR);
     for (long long i = 0; error.empty() && i < *count; ++i) {
-        const Recipe& r = kRecipes[i % std::size(kRecipes)];
+        const Recipe driveRecipe{"REC", "NORMAL", 2, sim::AudioKind::Aac, i % 2 == 1};
+        const Recipe& r = drive ? driveRecipe : kRecipes[i % std::size(kRecipes)];
         sim::SimOptions o;
         o.kind = r.kind;
         o.channels = r.channels;
         o.audio = r.audio;
         o.seconds = *seconds;
         o.seed = static_cast<std::uint64_t>(i + 1);
-        char start[32];
-        std::snprintf(start, sizeof start, "2024-03-07 %02lld:%02lld:00", 9 + i / 60, i % 60);
+        char start[96];
+        if (drive) {  // each starts where the one before ends, to the second
+            const long long at = i * static_cast<long long>(std::ceil(*seconds));
+            std::snprintf(start, sizeof start, "2024-03-07 %02lld:%02lld:%02lld", 9 + at / 3600, at / 60 % 60, at % 60);
+        } else {
+            std::snprintf(start, sizeof start, "2024-03-07 %02lld:%02lld:00", 9 + i / 60, i % 60);
+        }
         o.start = start;
         const std::string name = sim::RecordingFileName(o);
         if (r.cut) {  // a power loss two thirds of the way through
