@@ -5,6 +5,8 @@
 #include "map/MapBridge.h"
 #include "telemetry/TelemetryLookup.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -19,6 +21,49 @@ CMapViewWnd::CMapViewWnd(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DvMapViewWnd"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The page keeps a click on the route until asked; asking four times a second is cheap.
+    clickPoll_ = new QTimer(this);
+    clickPoll_->setInterval(250);
+    connect(clickPoll_, &QTimer::timeout, this, &CMapViewWnd::PollRouteClick);
+}
+
+void CMapViewWnd::SetRoute(std::vector<RoutePoint> points, const std::string& units, std::vector<RouteMark> marks) {
+    if (points == route_ && marks == marks_ && units == units_) return;
+    route_ = std::move(points);
+    marks_ = std::move(marks);
+    units_ = units;
+    SendRoute();
+}
+
+void CMapViewWnd::SendRoute() {
+    if (!pageLoaded_) return;
+    QString command = QStringLiteral("route('%1'").arg(QString::fromStdString(units_));
+    command.reserve(static_cast<qsizetype>(route_.size()) * 48 + 16);
+    for (const RoutePoint& p : route_)
+        command += QString::asprintf(", '%lld', '%.6f', '%.6f', '%.1f'", static_cast<long long>(p.ms), p.latitude,
+                                     p.longitude, p.speed);
+    command += QLatin1Char(')');
+    RunScriptCommand(command);
+    QString events = QStringLiteral("routeEvents(");
+    for (const RouteMark& m : marks_)
+        events += QString::asprintf("'%lld', '%s', ", static_cast<long long>(m.ms), m.kind.c_str());
+    events += QLatin1Char(')');
+    RunScriptCommand(events);
+    if (route_.empty()) clickPoll_->stop();
+    else clickPoll_->start();
+}
+
+void CMapViewWnd::PollRouteClick() {
+    if (!pageLoaded_ || pollPending_) return;
+    pollPending_ = true;
+    QPointer<CMapViewWnd> self(this);
+    RunScriptCommand(QStringLiteral("takeSeek()"), [self](const QString& text) {
+        if (!self) return;
+        self->pollPending_ = false;
+        bool ok = false;
+        const qint64 ms = text.toLongLong(&ok);
+        if (ok && ms >= 0) emit self->routeSeekRequested(ms);
+    });
 }
 
 QWebEngineView* CMapViewWnd::Browser() {
@@ -65,8 +110,10 @@ void CMapViewWnd::Navigate(const std::string& programFolder) {
 void CMapViewWnd::OnLoadFinished(bool ok) {
     pageLoaded_ = ok;
     if (!ok) DebugLog("map: the page did not load");
-    // A page loaded again has lost its track.
+    // A page loaded again has lost its track and route.
     sentTrack_.reset();
+    pollPending_ = false;
+    SendRoute();
     emit pageLoaded(ok);
 }
 

@@ -21,12 +21,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QTimer;
 class QWebEngineView;
 
 namespace kx {
 
 inline constexpr int kIdMapView = 2091;
+
+// A fix of the route drawn coloured by speed: its time on the viewer's timeline (ms), place in
+// decimal degrees and speed in the units named with the route.
+struct RoutePoint {
+    std::int64_t ms = 0;
+    double latitude = 0, longitude = 0;
+    double speed = 0;
+    bool operator==(const RoutePoint&) const = default;
+};
+struct RouteMark {
+    std::int64_t ms = 0;
+    std::string kind;
+    bool operator==(const RouteMark&) const = default;
+};
 
 class CMapViewWnd : public QWidget {
     Q_OBJECT
@@ -67,6 +83,11 @@ public:
     // when nothing could be called. Returns false when nothing was called.
     bool RunScriptCommand(const QString& command, ScriptResult done = {});
 
+    // The route with times and speeds, and the events on it; sent now and whenever the page
+    // loads again. An empty route leaves the plain track.
+    void SetRoute(std::vector<RoutePoint> points, const std::string& units, std::vector<RouteMark> marks);
+    const std::vector<RoutePoint>& Route() const { return route_; }
+
     // The browser, made now if it was not yet.
     QWebEngineView* Browser();
     // Whether the browser has been made.
@@ -75,6 +96,8 @@ public:
 signals:
     // The page finished loading (ok false for a missing page).
     void pageLoaded(bool ok);
+    // The user clicked the route: seek to this time on the timeline the route was sent with.
+    void routeSeekRequested(qint64 ms);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +105,8 @@ protected:
 private:
     void OnLoadFinished(bool ok);
     void SendTrackIfChanged();
+    void SendRoute();
+    void PollRouteClick();
 
     int id_ = 0;
     QWebEngineView* browser_ = nullptr;
@@ -91,6 +116,11 @@ private:
     double lastLatitude_ = 0;
     double lastLongitude_ = 0;
     std::shared_ptr<const TrackSnapshot<CGPSData>> sentTrack_;
+    std::vector<RoutePoint> route_;
+    std::vector<RouteMark> marks_;
+    std::string units_ = "km/h";
+    QTimer* clickPoll_ = nullptr;
+    bool pollPending_ = false;
 };
 
 }  // namespace kx

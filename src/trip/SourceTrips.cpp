@@ -52,7 +52,7 @@ std::unique_ptr<ByteSource> OpenRowFile(const RowFile& file) {
     return FileByteSource::Open(file.path);
 }
 
-std::optional<std::vector<CGSensorData>> ReadGsensorSamples(const ByteSource& source) {
+std::optional<TelemetryLoad> ReadTelemetry(const ByteSource& source) {
     std::string error;
     auto info = ReadAviFile(source, error);
     if (!info) return std::nullopt;
@@ -65,15 +65,24 @@ std::optional<std::vector<CGSensorData>> ReadGsensorSamples(const ByteSource& so
         if (reader.Next(buffer, length, time) != kTextPacketOk) break;
         HandleTelemetryPacket(load, buffer, length, time);
     }
-    return std::move(load.gsensor);
+    return load;
+}
+
+std::optional<TelemetryLoad> ReadTelemetry(const RowFile& file) {
+    const auto bytes = OpenRowFile(file);
+    if (!bytes) return std::nullopt;
+    return ReadTelemetry(*bytes);
+}
+
+std::vector<Event> EventsOf(const std::string& name, const std::vector<CGSensorData>& samples,
+                            const TripSettings& settings) {
+    return DetectEvents(samples, name.rfind("EVT", 0) == 0, settings);
 }
 
 std::vector<Event> EventsOfFile(const RowFile& file, const TripSettings& settings) {
-    const auto bytes = OpenRowFile(file);
-    if (!bytes) return {};
-    const auto samples = ReadGsensorSamples(*bytes);
-    if (!samples) return {};
-    return DetectEvents(*samples, file.name.rfind("EVT", 0) == 0, settings);
+    const auto load = ReadTelemetry(file);
+    if (!load) return {};
+    return EventsOf(file.name, load->gsensor, settings);
 }
 
 }  // namespace kx::trip

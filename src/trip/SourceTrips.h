@@ -4,6 +4,7 @@
 
 #include "avi/ByteSource.h"
 #include "card/RecordingSource.h"
+#include "telemetry/TelemetryPacket.h"
 #include "telemetry/TelemetryRecords.h"
 #include "trip/Events.h"
 #include "trip/Trips.h"
@@ -29,9 +30,13 @@ struct RowFile {
 RowFile RowFileOf(CRecordingSource& source, const PlaylistRow& row);
 std::unique_ptr<ByteSource> OpenRowFile(const RowFile& file);
 
-// The G-sensor samples of a recording, read from its telemetry stream without decoding
-// anything; nullopt when the file is no readable recording.
-std::optional<std::vector<CGSensorData>> ReadGsensorSamples(const ByteSource& source);
+// The telemetry of a recording (G-sensor samples and GPS fixes), read from its telemetry stream
+// without decoding anything; nullopt when the file is no readable recording.
+std::optional<TelemetryLoad> ReadTelemetry(const ByteSource& source);
+std::optional<TelemetryLoad> ReadTelemetry(const RowFile& file);
+// The events of a recording called `name` with these samples.
+std::vector<Event> EventsOf(const std::string& name, const std::vector<CGSensorData>& samples,
+                            const TripSettings& settings);
 // The events of a listed recording (none when it cannot be read). Names starting with "EVT"
 // are the camera's event recordings.
 std::vector<Event> EventsOfFile(const RowFile& file, const TripSettings& settings);

@@ -324,6 +324,8 @@ bool CDravikViewerDlg::Initialise(AudioSink* sound) {
     mapView_->Create(mapPanel_, kIdMapView, QRect(QPoint(0, 0), mapPanel_->size()), true);
     CDvMapPanelCtrl::MoveMapView(mapView_, mapPanel_);
     mapView_->Navigate();
+    // A click on the route seeks there (on the trip's timeline while it is on).
+    connect(mapView_, &CMapViewWnd::routeSeekRequested, this, [this](qint64 ms) { SeekTimeline(ms); });
     noData_->show();
     mapPanel_->hide();
     Button(cmd::kMap)->hide();

@@ -337,6 +337,9 @@ private:
     void FindTripEvents();
     void StopEventSearch();
     void ApplyEventMarks();
+    // The route of the open recording (of its trip with the trip timeline on), coloured by
+    // speed on the map, with the events on it.
+    void SendRouteToMap();
     void OnGsensorSeek(int ms);
     void OnOpenedRow();
     void OnTripSettingsDialog();
@@ -409,6 +412,7 @@ private:
     std::vector<int> rowTrips_;              // trip number per list row
     std::vector<trip::Event> events_;        // of the open recording
     std::map<int, std::vector<trip::Event>> tripEvents_;  // per row of the open trip, as found
+    std::map<int, std::vector<CGPSData>> tripFixes_;      // the same rows' GPS fixes
     int eventsTripFirst_ = -1;               // first row of the trip tripEvents_ belongs to
     bool tripTimeline_ = false;
     int tripEndRow_ = -1;       // playing stops after this row ("Play trip from here"); -1: no end

@@ -10,6 +10,9 @@
 #include "controls/CDvScreenCtrl.h"
 #include "controls/CDvSliderCtrl.h"
 #include "controls/CDvTextCtrl.h"
+#include "core/ViewerOptions.h"
+#include "map/CMapViewWnd.h"
+#include "telemetry/TelemetryLookup.h"
 #include "playback/RecordingBytes.h"
 #include "playback/TelemetryPull.h"
 #include "telemetry/TelemetryTrack.h"
@@ -313,6 +316,7 @@ void CDravikViewerDlg::StopTelemetryReload() {
 void CDravikViewerDlg::FindTripEvents() {
     StopEventSearch();
     tripEvents_.clear();
+    tripFixes_.clear();
     if (currentRow_ < 0 || static_cast<std::size_t>(currentRow_) >= rowFiles_.size()) {
         eventsTripFirst_ = -1;
         ApplyEventMarks();
@@ -329,10 +333,17 @@ void CDravikViewerDlg::FindTripEvents() {
     eventsThread_ = std::thread([this, files = std::move(files), cancel, settings = tripSettings_] {
         for (const auto& [row, file] : files) {
             if (cancel->load()) return;
-            auto events = trip::EventsOfFile(file, settings);
-            PostUiStep([this, row = row, events = std::move(events), cancel] {
+            auto load = trip::ReadTelemetry(file);
+            std::vector<trip::Event> events;
+            std::vector<CGPSData> fixes;
+            if (load) {
+                events = trip::EventsOf(file.name, load->gsensor, settings);
+                fixes = std::move(load->gps);
+            }
+            PostUiStep([this, row = row, events = std::move(events), fixes = std::move(fixes), cancel] {
                 if (cancel->load()) return;
                 tripEvents_[row] = events;
+                tripFixes_[row] = fixes;
                 ApplyEventMarks();
             });
         }
@@ -366,7 +377,34 @@ void CDravikViewerDlg::ApplyEventMarks() {
     }
     seek_->SetMarks(std::move(marks));
     ApplyClipMarks();
+    SendRouteToMap();
     emit eventsChanged();
+}
+
+void CDravikViewerDlg::SendRouteToMap() {
+    if (!mapView_) return;
+    std::vector<RoutePoint> points;
+    std::vector<RouteMark> marks;
+    const bool miles = TheViewerOptions().speedInMiles;
+    if (IsRecordingOpen() && currentRow_ >= 0) {
+        const int first = tripTimeline_ ? TripFirstRow(currentRow_) : currentRow_;
+        const int last = tripTimeline_ ? TripLastRow(currentRow_) : currentRow_;
+        for (int row = first; row <= last; ++row) {
+            const std::int64_t offset =
+                row == first ? 0 : trip::TripOffsetMs(tripItems_, static_cast<std::size_t>(first), static_cast<std::size_t>(row));
+            if (const auto fixes = tripFixes_.find(row); fixes != tripFixes_.end()) {
+                for (const CGPSData& fix : fixes->second) {
+                    if (!fix.valid) continue;
+                    points.push_back({offset + fix.time, NmeaToDegrees(fix.latitude), NmeaToDegrees(fix.longitude),
+                                      miles ? fix.speed * kMilesPerKilometre : fix.speed});
+                }
+            }
+            if (const auto events = tripEvents_.find(row); events != tripEvents_.end())
+                for (const trip::Event& e : events->second)
+                    marks.push_back({offset + e.timeMs, std::string(trip::EventKindName(e.kind))});
+        }
+    }
+    mapView_->SetRoute(std::move(points), miles ? "mph" : "km/h", std::move(marks));
 }
 
 bool CDravikViewerDlg::JumpToEvent(int direction) {

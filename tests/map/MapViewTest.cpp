@@ -114,6 +114,37 @@ TEST_F(MapView, PageFollowsTheFixesAndKeepsItsPlaceOnAnInvalidOne) {
     }
 }
 
+TEST_F(MapView, TheRouteIsColouredBySpeedAndAClickAsksForTheNearestFixsTime) {
+    LoadPage();
+    // Five fixes a second apart along a street, at speeds in three colour steps, and an event.
+    std::vector<RoutePoint> route;
+    const double speeds[] = {10, 15, 55, 58, 110};
+    for (int i = 0; i < 5; ++i) route.push_back({1000 * i, 37.5 + 0.0005 * i, 127.0 + 0.0008 * i, speeds[i]});
+    view_.SetRoute(route, "km/h", {{2500, "harsh"}});
+    EXPECT_EQ(test::RunAndWait(view_, "routeSegments()").value_or("timeout"), "3");
+    EXPECT_EQ(test::RunAndWait(view_, "routeEventCount()").value_or("timeout"), "1");
+    EXPECT_EQ(test::RunAndWait(view_, "routeLegend()").value_or("timeout"),
+              "< 20 km/h|20\u201340 km/h|40\u201360 km/h|60\u201380 km/h|80\u2013100 km/h|100\u2013120 km/h|\u2265 120 km/h");
+    // Hovering near the fourth fix names its time and speed.
+    EXPECT_EQ(test::RunAndWait(view_, "routeHoverText('37.50151', '127.0024')").value_or("timeout"), "00:03  58 km/h");
+
+    qint64 asked = -1;
+    QObject::connect(&view_, &CMapViewWnd::routeSeekRequested, [&](qint64 ms) { asked = ms; });
+    EXPECT_EQ(test::RunAndWait(view_, "routeClickNear('37.5010', '127.0016')").value_or("timeout"), "2000");
+    EXPECT_TRUE(test::WaitUntil([&] { return asked == 2000; }, 2000));
+    // Asked once: the page forgets the click.
+    asked = -1;
+    test::WaitUntil([] { return false; }, 600);
+    EXPECT_EQ(asked, -1);
+
+    // In miles the steps change with the units; an empty route takes the legend away.
+    view_.SetRoute(route, "mph", {});
+    EXPECT_TRUE(test::RunAndWait(view_, "routeLegend()").value_or("timeout").startsWith("< 15 mph|"));
+    view_.SetRoute({}, "km/h", {});
+    EXPECT_EQ(test::RunAndWait(view_, "routeLegend()").value_or("timeout"), "");
+    EXPECT_TRUE(page_->errors.isEmpty()) << page_->errors.join('\n').toStdString();
+}
+
 TEST_F(MapView, BridgeAnswersEmptyWhenThereIsNothingToCall) {
     GpsTrack.Publish({Fix(0, 3730.5, 930.25)});
     // Not navigated: no position is sent, and the bridge has no page.

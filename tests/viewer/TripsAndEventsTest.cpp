@@ -8,6 +8,7 @@
 #include "controls/CDvScreenCtrl.h"
 #include "controls/CDvSliderCtrl.h"
 #include "controls/CDvTextCtrl.h"
+#include "map/CMapViewWnd.h"
 #include "telemetry/TelemetryTrack.h"
 #include "viewer/CommandIds.h"
 
@@ -247,6 +248,24 @@ TEST_F(TripsTest, EventsAreMarkedListedAndJumpedTo) {
     ASSERT_TRUE(WaitFinished(before + 1));
     EXPECT_EQ(dlg_->CurrentRow(), 1);
     EXPECT_EQ(Position(), 0);
+}
+
+TEST_F(TripsTest, TheMapGetsTheTripsRouteAndAClickOnItSeeksAcrossRecordings) {
+    const std::string folder = Make({Options("REC", "2024-03-07 09:05:00", 3), Options("REC", "2024-03-07 09:05:03", 3)});
+    LoadAndWait(folder);
+    auto* map = dlg_->MapView();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map->Route().empty(); }, 5000));
+    EXPECT_LT(map->Route().back().ms, 3000) << "the open recording's route only";
+    QTest::keyClick(dlg_.get(), Qt::Key_T);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map->Route().empty() && map->Route().back().ms >= 3000; }, 5000));
+    for (std::size_t i = 1; i < map->Route().size(); ++i) EXPECT_LE(map->Route()[i - 1].ms, map->Route()[i].ms);
+    Pause();
+    const int before = finished_;
+    emit map->routeSeekRequested(4000);  // what the page asks for after a click
+    ASSERT_TRUE(WaitFinished(before + 1));
+    EXPECT_EQ(dlg_->CurrentRow(), 1);
+    EXPECT_NEAR(Position(), 1000, 40);
 }
 
 TEST_F(TripsTest, TheGsensorGraphShowsThePositionAndAClickSeeks) {
