@@ -1,7 +1,7 @@
 // H.264 Annex B bytes of any content: the parameter sets taken for a clip's MP4 set-up are
 // whole SPS and PPS units, each after a 4-byte start code, and never more bytes than came in
-// plus one start code per unit.
-#include "export/ParameterSets.h"
+// plus one start code per unit; looking for B slices reads nothing outside the bytes.
+#include "export/H264Units.h"
 
 #include <cstdlib>
 
@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         ++units;
     }
     if (!sets.empty() && (units == 0 || sets.size() > size + 4 * units)) std::abort();
+    kx::clip::HasBSlice(data, size);
     return 0;
 }
