@@ -469,3 +469,13 @@ TEST_F(ExportClipTest, OtherFilesAreCopiedOnlyWithoutReorderedPictures) {
         EXPECT_EQ(MarkOf(fromEmpty[0].pictures[0]).frame, 0u);
     }
 }
+
+// What a dialog offering the range reads first: each recording's room on the joint timeline.
+TEST_F(ExportClipTest, TimelineLengthsAreTheFrontChannelsOrTheReasonOneIsUnreadable) {
+    const TimelineLengths lengths = ReadTimelineLengths({a_, pcm_, b_});
+    EXPECT_TRUE(lengths.error.empty()) << lengths.error;
+    EXPECT_EQ(lengths.lengthsMs, (std::vector<double>{3000, 3000, 3000}));
+    const TimelineLengths missing = ReadTimelineLengths({a_, dir_->path() + "/missing.avi"});
+    EXPECT_TRUE(missing.lengthsMs.empty());
+    EXPECT_NE(missing.error.find("missing.avi"), std::string::npos) << missing.error;
+}
