@@ -80,6 +80,10 @@ private:
         result_.error = error;
         return false;
     }
+    // An encoder's failure; when a packet could not be written, its reason is kept instead.
+    bool EncoderFailed(const std::string& error) {
+        return result_.status == ClipStatus::Ok ? Fail(ClipStatus::Failed, error) : false;
+    }
     bool Open();
     void StartOnThePictureShown(ClipSegment& segment);
     bool CheckChannels();
@@ -283,7 +287,7 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         lastPts_ = frame->pts;
         ++result_.encodedFrames;
-        if (!headEncoder.Encode(frame.get(), sinkHead, error)) return result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        if (!headEncoder.Encode(frame.get(), sinkHead, error)) return EncoderFailed(error);
         return Advance();
     };
     const auto finishHead = [&]() {
@@ -295,7 +299,7 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
         });
         headOpen = false;
         if (!ok) return false;
-        if (!headEncoder.Flush(sinkHead, error)) return result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        if (!headEncoder.Flush(sinkHead, error)) return EncoderFailed(error);
         return true;
     };
 
@@ -384,7 +388,7 @@ bool ClipJob::EncodePicture(const ClipSegment& segment, ClipRecording& recording
     picture->pict_type = AV_PICTURE_TYPE_NONE;
     ++result_.encodedFrames;
     if (!encoder_.Encode(picture.get(), [&](AVPacket& p) { return WriteVideo(p); }, error))
-        return result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        return EncoderFailed(error);
     return Advance();
 }
 
@@ -557,7 +561,7 @@ ClipResult ClipJob::Run() {
         if (!ok) break;
     }
     if (ok && encoderOpen_ && !encoder_.Flush([&](AVPacket& p) { return WriteVideo(p); }, error))
-        ok = result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        ok = EncoderFailed(error);
     if (ok && withSound_ && !sound_.Finish(error)) ok = Fail(ClipStatus::Failed, error);
     ok = ok && WriteSidecars(sidecars);
     if (ok && !out_.Finish(error)) ok = Fail(ClipStatus::Failed, error);
