@@ -104,9 +104,20 @@ bool ReceivePictures(AVCodecContext& decoder, const std::function<void(FramePtr)
         const int rc = avcodec_receive_frame(&decoder, frame.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
         if (rc < 0) return false;
-        frame->pts = frame->best_effort_timestamp;
+        if (frame->pts == AV_NOPTS_VALUE) frame->pts = frame->best_effort_timestamp;
         take(std::move(frame));
     }
+}
+
+std::int64_t PictureNumbers::Of(const AVFrame& frame, bool reorders) {
+    const std::int64_t own = frame.pts;
+    std::int64_t index = own;
+    if (reorders && !fed_.empty()) {
+        const bool key = frame.key_frame != 0;
+        if (own == AV_NOPTS_VALUE || !key || own <= fed_.top()) index = fed_.top();
+    }
+    while (!fed_.empty() && index != AV_NOPTS_VALUE && fed_.top() <= index) fed_.pop();
+    return index;
 }
 
 }  // namespace kx::clip

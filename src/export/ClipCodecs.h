@@ -5,6 +5,8 @@
 #include "playback/OutputPin.h"
 
 #include <functional>
+#include <queue>
+#include <vector>
 #include <string>
 
 namespace kx::clip {
@@ -46,8 +48,21 @@ private:
     PacketPtr packet_ = MakePacket();
 };
 
-// Copies of a stream's pictures as they leave a decoder, numbered by their time in the pin's
-// units (the frame number for the camera's recordings).
+// The pictures leaving a decoder, each with its packet's time (pts) in the pin's units.
 bool ReceivePictures(AVCodecContext& decoder, const std::function<void(FramePtr)>& take);
+
+// The frame number a decoded picture is shown at, as the player numbers it. An AVI stream
+// stores its frames in decoding order, numbered one after another, without presentation
+// times: a decoder that reorders (B-frames) hands its pictures out in presentation order, so
+// the n-th picture out takes the n-th smallest number fed in, a key frame starting a closed
+// group at its own number. Otherwise each picture keeps its own number.
+class PictureNumbers {
+public:
+    void Fed(std::int64_t pts) { fed_.push(pts); }
+    std::int64_t Of(const AVFrame& frame, bool reorders);
+
+private:
+    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> fed_;
+};
 
 }  // namespace kx::clip

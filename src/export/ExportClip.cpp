@@ -8,7 +8,7 @@
 #include "export/ClipTimeline.h"
 #include "export/HiddenFile.h"
 #include "export/Mp4Output.h"
-#include "export/ParameterSets.h"
+#include "export/H264Units.h"
 #include "export/TrackFiles.h"
 #include "telemetry/TelemetryLookup.h"
 
@@ -80,8 +80,16 @@ private:
         result_.error = error;
         return false;
     }
+    // An encoder's failure; when a packet could not be written, its reason is kept instead.
+    bool EncoderFailed(const std::string& error) {
+        return result_.status == ClipStatus::Ok ? Fail(ClipStatus::Failed, error) : false;
+    }
     bool Open();
+    void StartOnThePictureShown(ClipSegment& segment);
     bool CheckChannels();
+    // Whether the pictures of the segment's main channel use B slices (looked at for the
+    // first few seconds).
+    bool ReordersPictures(ClipRecording& r, const ClipSegment& segment);
     bool PlanSound();
     bool RunCopySegment(const ClipSegment& segment);
     bool RunEncodeSegment(const ClipSegment& segment);
@@ -141,13 +149,32 @@ bool ClipJob::Open() {
     const auto span = PlanSpan(timeline_, req_.fromMs, req_.toMs, error);
     if (!span) return Fail(ClipStatus::BadRequest, error);
     span_ = *span;
+    StartOnThePictureShown(span_.segments.front());
     for (const ClipSegment& s : span_.segments) framesTotal_ += s.endFrame - s.firstFrame;
-    const TimelineFile& first = timeline_[span_.segments.front().file];
+    const ClipSegment& start = span_.segments.front();
+    const TimelineFile& first = timeline_[start.file];
+    span_.startMs = start.offsetMs + static_cast<double>(start.firstFrame) * first.FrameMs();
     periodMs_ = first.FrameMs();
     videoTimeBase_ = AVRational{static_cast<int>(first.scale), static_cast<int>(first.rate)};
     result_.startMs = span_.startMs;
     result_.lengthMs = span_.LengthMs();
     return true;
+}
+
+// An AVI stream may leave a frame slot empty (a chunk of no bytes: the picture before stays on
+// the screen). When the in-point falls in one, the clip starts with the picture on show.
+void ClipJob::StartOnThePictureShown(ClipSegment& segment) {
+    ClipRecording& r = *recordings_[segment.file];
+    if (!r.Parse().IsAvi() || MainPin(r) < 0) return;
+    const MoviIndex& index = r.Parse().Index();
+    const auto& chunks = index.StreamChunks(r.Pin(MainPin(r)).stream);
+    std::int64_t shown = segment.firstFrame;
+    for (std::uint32_t at : chunks) {
+        const MoviChunk& c = index.Chunks()[at];
+        if (c.start > segment.firstFrame) break;
+        if (c.size > 0) shown = c.start;
+    }
+    segment.firstFrame = shown;
 }
 
 bool ClipJob::CheckChannels() {
@@ -158,11 +185,24 @@ bool ClipJob::CheckChannels() {
                                SecondPin(r) < 0))
             return Fail(ClipStatus::BadRequest, r.Path() + " has no rear channel");
         const OutputPin& pin = r.Pin(MainPin(r));
-        // Pictures are copied only out of the camera's AVI files, whose chunks come in
-        // presentation order; anything else is encoded.
-        if (pin.codec != AV_CODEC_ID_H264 || !r.Parse().IsAvi()) copy_ = false;
+        // Pictures are copied only out of AVI files whose H.264 chunks come in presentation
+        // order, as the camera writes them; anything else is encoded.
+        if (copy_ && (pin.codec != AV_CODEC_ID_H264 || !r.Parse().IsAvi() || ReordersPictures(r, s))) copy_ = false;
     }
     return true;
+}
+
+bool ClipJob::ReordersPictures(ClipRecording& r, const ClipSegment& segment) {
+    constexpr int kChunksLooked = 90;
+    const int pinNumber = MainPin(r);
+    PacketSource& packets = r.Parse().Packets();
+    for (std::size_t p = 0; p < r.Parse().Pins().size(); ++p) packets.SetWanted(p, static_cast<int>(p) == pinNumber);
+    packets.Seek(FrameStartMs(r.Pin(pinNumber), segment.firstFrame));
+    PacketPtr packet = MakePacket();
+    std::size_t from = 0;
+    for (int n = 0; n < kChunksLooked && packets.Next(from, *packet) && packet->pts < segment.endFrame; ++n)
+        if (HasBSlice(packet->data, static_cast<std::size_t>(packet->size))) return true;
+    return false;
 }
 
 bool ClipJob::PlanSound() {
@@ -247,7 +287,7 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         lastPts_ = frame->pts;
         ++result_.encodedFrames;
-        if (!headEncoder.Encode(frame.get(), sinkHead, error)) return result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        if (!headEncoder.Encode(frame.get(), sinkHead, error)) return EncoderFailed(error);
         return Advance();
     };
     const auto finishHead = [&]() {
@@ -259,7 +299,7 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
         });
         headOpen = false;
         if (!ok) return false;
-        if (!headEncoder.Flush(sinkHead, error)) return result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        if (!headEncoder.Flush(sinkHead, error)) return EncoderFailed(error);
         return true;
     };
 
@@ -348,7 +388,7 @@ bool ClipJob::EncodePicture(const ClipSegment& segment, ClipRecording& recording
     picture->pict_type = AV_PICTURE_TYPE_NONE;
     ++result_.encodedFrames;
     if (!encoder_.Encode(picture.get(), [&](AVPacket& p) { return WriteVideo(p); }, error))
-        return result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        return EncoderFailed(error);
     return Advance();
 }
 
@@ -357,6 +397,8 @@ bool ClipJob::RunEncodeSegment(const ClipSegment& segment) {
     struct Channel {
         int pin = -1;
         CodecContextPtr decoder;
+        PictureNumbers numbers;
+        bool presentationTimes = false;
         std::deque<FramePtr> frames;
         bool past = false;      // no more packets go in
         bool finished = false;  // the decoder is drained
@@ -372,7 +414,14 @@ bool ClipJob::RunEncodeSegment(const ClipSegment& segment) {
         }
         c.decoder = OpenDecoder(r.Pin(c.pin), 0, error);
         if (!c.decoder) return Fail(ClipStatus::Failed, error);
+        c.presentationTimes = r.Pin(c.pin).presentationTimes;
     }
+    const auto take = [](Channel& c) {
+        return [&c](FramePtr f) {
+            f->pts = c.numbers.Of(*f, c.decoder->has_b_frames > 0 && !c.presentationTimes);
+            c.frames.push_back(std::move(f));
+        };
+    };
     if (req_.overlay) {
         fixes_.records = r.Telemetry().gps;
         fixes_.nonDecreasing = true;
@@ -429,13 +478,14 @@ bool ClipJob::RunEncodeSegment(const ClipSegment& segment) {
             continue;
         }
         if (avcodec_send_packet(c.decoder.get(), packet.get()) < 0) continue;  // a damaged chunk
-        ReceivePictures(*c.decoder, [&](FramePtr f) { c.frames.push_back(std::move(f)); });
+        c.numbers.Fed(packet->pts);
+        ReceivePictures(*c.decoder, take(c));
         if (!pump()) return false;
     }
     for (Channel& c : channels) {
         if (!c.decoder) continue;
         avcodec_send_packet(c.decoder.get(), nullptr);
-        ReceivePictures(*c.decoder, [&](FramePtr f) { c.frames.push_back(std::move(f)); });
+        ReceivePictures(*c.decoder, take(c));
         c.finished = true;
     }
     if (!pump()) return false;
@@ -511,7 +561,7 @@ ClipResult ClipJob::Run() {
         if (!ok) break;
     }
     if (ok && encoderOpen_ && !encoder_.Flush([&](AVPacket& p) { return WriteVideo(p); }, error))
-        ok = result_.status != ClipStatus::Ok ? false : Fail(ClipStatus::Failed, error);
+        ok = EncoderFailed(error);
     if (ok && withSound_ && !sound_.Finish(error)) ok = Fail(ClipStatus::Failed, error);
     ok = ok && WriteSidecars(sidecars);
     if (ok && !out_.Finish(error)) ok = Fail(ClipStatus::Failed, error);

@@ -3,7 +3,7 @@
 
 #include "export/ClipOverlay.h"
 #include "export/ClipPicture.h"
-#include "export/ParameterSets.h"
+#include "export/H264Units.h"
 #include "export/TrackFiles.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,40 @@ TEST(ClipParameterSets, SpsAndPpsAreTakenFromAKeyFrameWithFourByteStartCodes) {
         {"nothing", {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ParameterSetsOf(c.in.data(), c.in.size()), c.out) << c.name;
+}
+
+TEST(ClipH264Units, BSlicesAreFoundByTheSliceType) {
+    // Slice headers: first_mb_in_slice then slice_type, both Exp-Golomb.
+    const Bytes p = {0, 0, 0, 1, 0x41, 0xC0};        // 0, P (0)
+    const Bytes b = {0, 0, 0, 1, 0x01, 0xA0};        // 0, B (1)
+    const Bytes bAll = {0, 0, 1, 0x21, 0x9C};        // 0, B (6)
+    const Bytes iAll = {0, 0, 0, 1, 0x65, 0x88};     // IDR: 0, I (7)
+    const Bytes later = {0, 0, 0, 1, 0x41, 0x4A};    // first_mb 1 ("010"), B ("010")
+    // first_mb 2^23 - 1 (23 zero bits, a one, 23 zero bits), B: two emulation prevention bytes.
+    const Bytes escaped = {0, 0, 0, 1, 0x41, 0, 0, 3, 0x01, 0, 0, 3, 0, 0xA0};
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Bytes in;
+        bool b;
+    };
+    const Case cases[] = {
+        {"P slice", p, false},
+        {"B slice", b, true},
+        {"B slice, all of the picture", bAll, true},
+        {"IDR slice", iAll, false},
+        {"B slice starting at macroblock 1", later, true},
+        {"B slice after an emulation prevention byte", escaped, true},
+        {"parameter sets, then an IDR slice", join({{0, 0, 0, 1, 0x67, 0x64}, {0, 0, 0, 1, 0x68, 0xEE}, iAll}), false},
+        {"a P slice, then a B slice", join({p, b}), true},
+        {"a slice header cut short", {0, 0, 0, 1, 0x41, 0x00}, false},
+        {"no units", {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HasBSlice(c.in.data(), c.in.size()), c.b) << c.name;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // clip shows (by their frame marks), whether they were copied, its sound and track files, and
 // that a failed or cancelled export leaves nothing behind.
 
+#include "ForeignMedia.h"
 #include "RecordingProbe.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -414,4 +415,67 @@ TEST_F(ExportClipTest, TrackFilesHoldTheRangesFixes) {
             EXPECT_NEAR(got[i].second, expected[i].second, 1e-5) << kind << " #" << i;
         }
     }
+}
+
+// Files other cameras and FFmpeg write: H.264 in AVI is copied only when its pictures come in
+// the order they are shown; with B-frames, in MP4, or another codec the clip is encoded, its
+// pictures still those of the range in order.
+TEST_F(ExportClipTest, OtherFilesAreCopiedOnlyWithoutReorderedPictures) {
+    const char* const sine = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2";
+    struct Case {
+        const char* name;
+        const char* args;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"h264.avi", "-c:v libx264 -bf 0 -g 30 -c:a aac", true},
+        {"h264_bframes.avi", "-c:v libx264 -bf 3 -g 30 -c:a aac", false},
+        {"h264_bframes.mp4", "-c:v libx264 -bf 3 -g 30 -c:a aac", false},
+        {"mjpeg_pcm.avi", "-c:v mjpeg -q:v 2 -c:a pcm_s16le", false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = out_ / c.name;
+        ASSERT_TRUE(MakeForeignFile(out_.path(), file, sine, std::string(c.args) + " -shortest")) << c.name;
+        ClipRequest request = Request({file}, 700, 1500);
+        request.output = out_ / (std::string(c.name) + ".mp4");
+        const ClipResult result = ExportClip(request);
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.error;
+        EXPECT_EQ(result.copied, c.copied) << c.name;
+        EXPECT_TRUE(result.sound) << c.name;
+        // FFmpeg's muxers may leave a slot empty: the pictures are those FFmpeg shows from
+        // slot 21 (700 ms) to slot 44, each once.
+        const bool mp4 = std::string(c.name).find(".mp4") != std::string::npos;
+        const std::vector<int> slots = mp4 ? FfmpegPresentationSlots(file) : FfmpegPictureSlots(file);
+        const int first = PictureAtSlot(slots, 21);
+        const int last = PictureAtSlot(slots, 44);
+        ASSERT_GE(first, 19) << c.name;
+        const auto streams = Decode(request.output);
+        ASSERT_EQ(streams.size(), 2u) << c.name;
+        ASSERT_EQ(streams[0].pictures.size(), static_cast<std::size_t>(last - first + 1)) << c.name;
+        for (std::size_t n = 0; n < streams[0].pictures.size(); ++n) {
+            const sim::FrameMark mark = MarkOf(streams[0].pictures[n]);
+            ASSERT_TRUE(mark.found) << c.name << " #" << n;
+            EXPECT_EQ(mark.frame, static_cast<std::uint32_t>(first) + n) << c.name << " #" << n;
+        }
+        // From the empty slot FFmpeg's AVI muxer leaves after the first picture: the clip starts
+        // with the picture on show there.
+        if (std::string(c.name) != "h264.avi") continue;
+        ASSERT_EQ(PictureAtSlot(slots, 1), 0) << "slot 1 is empty";
+        ASSERT_EQ(slots[1], 2) << "slot 1 is empty";
+        request = Request({file}, 40, 300);
+        ASSERT_TRUE(ExportClip(request).ok());
+        const auto fromEmpty = Decode(request.output);
+        ASSERT_FALSE(fromEmpty[0].pictures.empty());
+        EXPECT_EQ(MarkOf(fromEmpty[0].pictures[0]).frame, 0u);
+    }
+}
+
+// What a dialog offering the range reads first: each recording's room on the joint timeline.
+TEST_F(ExportClipTest, TimelineLengthsAreTheFrontChannelsOrTheReasonOneIsUnreadable) {
+    const TimelineLengths lengths = ReadTimelineLengths({a_, pcm_, b_});
+    EXPECT_TRUE(lengths.error.empty()) << lengths.error;
+    EXPECT_EQ(lengths.lengthsMs, (std::vector<double>{3000, 3000, 3000}));
+    const TimelineLengths missing = ReadTimelineLengths({a_, dir_->path() + "/missing.avi"});
+    EXPECT_TRUE(missing.lengthsMs.empty());
+    EXPECT_NE(missing.error.find("missing.avi"), std::string::npos) << missing.error;
 }

@@ -99,10 +99,12 @@ int EventsCommand(const Args& args) {
     const char* sep = "\n";
     for (const FileEvents& file : all) {
         for (const trip::Event& e : file.events) {
+            // Built from a char array: GCC 12 at -O3 warns falsely (-Wrestrict) on "\"" + string.
+            const char quotedAxis[] = {'"', e.axis, '"', '\0'};
             std::cout << sep << "  {\"file\": " << JsonText(file.name) << ", \"time_ms\": " << e.timeMs
                       << ", \"kind\": \"" << trip::EventKindName(e.kind) << "\", \"peak_g\": "
                       << (e.kind == trip::EventKind::EventFile ? std::string("null") : Peak(e.peakG))
-                      << ", \"axis\": " << (e.axis ? "\"" + std::string(1, e.axis) + "\"" : std::string("null")) << '}';
+                      << ", \"axis\": " << (e.axis ? std::string(quotedAxis) : std::string("null")) << '}';
             sep = ",\n";
         }
     }
