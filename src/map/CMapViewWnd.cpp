@@ -17,6 +17,14 @@
 
 namespace kx {
 
+void AppendRoute(std::vector<RoutePoint>& route, const std::vector<CGPSData>& fixes, std::int64_t offsetMs, bool miles) {
+    for (const CGPSData& fix : fixes) {
+        if (!fix.valid) continue;
+        route.push_back({offsetMs + fix.time, NmeaToDegrees(fix.latitude), NmeaToDegrees(fix.longitude),
+                         miles ? fix.speed * kMilesPerKilometre : fix.speed});
+    }
+}
+
 CMapViewWnd::CMapViewWnd(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DvMapViewWnd"));
     auto* layout = new QVBoxLayout(this);

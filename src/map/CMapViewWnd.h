@@ -43,6 +43,9 @@ struct RouteMark {
     std::string kind;
     bool operator==(const RouteMark&) const = default;
 };
+// Appends the valid fixes of a recording that starts `offsetMs` into the timeline, with speeds
+// in mph when `miles`.
+void AppendRoute(std::vector<RoutePoint>& route, const std::vector<CGPSData>& fixes, std::int64_t offsetMs, bool miles);
 
 class CMapViewWnd : public QWidget {
     Q_OBJECT

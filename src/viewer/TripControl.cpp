@@ -392,13 +392,8 @@ void CDravikViewerDlg::SendRouteToMap() {
         for (int row = first; row <= last; ++row) {
             const std::int64_t offset =
                 row == first ? 0 : trip::TripOffsetMs(tripItems_, static_cast<std::size_t>(first), static_cast<std::size_t>(row));
-            if (const auto fixes = tripFixes_.find(row); fixes != tripFixes_.end()) {
-                for (const CGPSData& fix : fixes->second) {
-                    if (!fix.valid) continue;
-                    points.push_back({offset + fix.time, NmeaToDegrees(fix.latitude), NmeaToDegrees(fix.longitude),
-                                      miles ? fix.speed * kMilesPerKilometre : fix.speed});
-                }
-            }
+            if (const auto fixes = tripFixes_.find(row); fixes != tripFixes_.end())
+                AppendRoute(points, fixes->second, offset, miles);
             if (const auto events = tripEvents_.find(row); events != tripEvents_.end())
                 for (const trip::Event& e : events->second)
                     marks.push_back({offset + e.timeMs, std::string(trip::EventKindName(e.kind))});

@@ -9,6 +9,7 @@
 #include "HiddenWindow.h"
 #include "MediaCommands.h"
 #include "core/ProgramPaths.h"
+#include "core/ViewerOptions.h"
 #include "map/CMapViewWnd.h"
 #include "map/WebEngineSetup.h"
 #include "playback/CPlaybackGraph.h"
@@ -17,12 +18,15 @@
 #include "report/CReportPrinter.h"
 #include "telemetry/TelemetryLookup.h"
 #include "telemetry/TelemetryPacket.h"
+#include "telemetry/TelemetryTrack.h"
+#include "trip/SourceTrips.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPrinter>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -46,7 +50,7 @@ bool WaitFor(Done done, int timeoutMs) {
 }
 
 // The map view's picture of the position at `timeMs`, as the viewer's docked map shows it.
-QImage MapPicture(std::uint32_t timeMs) {
+QImage MapPicture(std::uint32_t timeMs, const std::string& name) {
     CMapViewWnd view;
     view.Create(nullptr, kIdMapView, QRect(0, 0, 276, 203), true);
     view.show();
@@ -54,8 +58,16 @@ QImage MapPicture(std::uint32_t timeMs) {
     QObject::connect(&view, &CMapViewWnd::pageLoaded, [&](bool success) { loaded = true, ok = success; });
     view.Navigate(ProgramFolder());
     if (!WaitFor([&] { return loaded; }, kMapWaitMs) || !ok) return {};
+    // The route coloured by speed with the recording's events, as the viewer's map shows it.
+    std::vector<RoutePoint> route;
+    const bool miles = TheViewerOptions().speedInMiles;
+    AppendRoute(route, GpsTrack.Get()->records, 0, miles);
+    std::vector<RouteMark> marks;
+    for (const trip::Event& e : trip::EventsOf(name, GsensorTrack.Get()->records, {}))
+        marks.push_back({e.timeMs, std::string(trip::EventKindName(e.kind))});
+    view.SetRoute(std::move(route), miles ? "mph" : "km/h", std::move(marks));
     view.UpdatePosition(timeMs);
-    // The page draws the track and the marker; tiles that do arrive in this time are shown.
+    // The page draws the route and the marker; tiles that do arrive in this time are shown.
     WaitFor([] { return false; }, 1500);
     return view.grab().toImage();
 }
@@ -96,7 +108,7 @@ int ReportCommand(const Args& args) {
     inputs.longitude = longitude;
     FindGsensorAt(time, inputs.x, inputs.y, inputs.z);
     inputs.modelIndex = static_cast<int>(call->model);
-    if (latitude != 0 && longitude != 0) inputs.mapPicture = MapPicture(time);
+    if (latitude != 0 && longitude != 0) inputs.mapPicture = MapPicture(time, std::filesystem::path(path).filename().string());
     player.CloseRecording();
 
     const bool printed = PrintReport(nullptr, inputs, [&out](QPrinter& printer, QWidget*) {
