@@ -23,6 +23,9 @@ PACKAGES=(
   time
   # card images
   dosfstools mtools fdisk
+  # installing and packaging: manual pages and completion from --help, the Debian package and
+  # its checks
+  python3 dpkg-dev fakeroot file lintian appstream desktop-file-utils bash-completion man-db bsdextrautils
 )
 
 missing=()

@@ -52,7 +52,7 @@ QImage MapPicture(std::uint32_t timeMs) {
     view.show();
     bool loaded = false, ok = false;
     QObject::connect(&view, &CMapViewWnd::pageLoaded, [&](bool success) { loaded = true, ok = success; });
-    view.Navigate(ProgramFolder());
+    view.Navigate(DataFolderWith("map/map.htm"));
     if (!WaitFor([&] { return loaded; }, kMapWaitMs) || !ok) return {};
     view.UpdatePosition(timeMs);
     // The page draws the track and the marker; tiles that do arrive in this time are shown.
