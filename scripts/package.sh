@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 tree=build/package
+# -O2 as Debian builds its packages (GCC 12 at -O3 warns falsely about overlapping copies in
+# std::string concatenation, and warnings are errors here).
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DKX_TESTS=OFF -DKX_BENCH=OFF >/dev/null
 cmake --build "$tree" --parallel "$(nproc)"
 (cd "$tree" && cpack -G DEB -B "$PWD/..")

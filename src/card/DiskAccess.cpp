@@ -4,7 +4,9 @@
 #include "core/DebugLog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <unistd.h>
 
@@ -21,6 +23,33 @@ std::function<int(const std::string&, int)>& OpenOverride() {
     return open;
 }
 
+// The service's last refusals: one look at the drives opens a disk more than once, and the
+// desktop must not ask the user again for what was just refused.
+constexpr auto kRefusalKept = std::chrono::seconds(10);
+struct Refusal {
+    std::chrono::steady_clock::time_point when;
+    std::string error;
+};
+std::map<std::string, Refusal>& Refusals() {
+    static std::map<std::string, Refusal> refusals;
+    return refusals;
+}
+
+ServiceOpen AskDiskService(const std::string& path, bool write) {
+    const std::string key = path + (write ? ":rw" : ":r");
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(OpenMutex());
+        if (auto it = Refusals().find(key); it != Refusals().end() && now - it->second.when < kRefusalKept)
+            return {-1, it->second.error};
+    }
+    ServiceOpen service = OpenThroughDiskService(path, write);
+    const std::lock_guard lock(OpenMutex());
+    if (service.fd >= 0) Refusals().erase(key);
+    else Refusals()[key] = {now, service.error};
+    return service;
+}
+
 int OpenNode(const std::string& path, int flags) {
     {
         const std::lock_guard lock(OpenMutex());
@@ -34,6 +63,7 @@ int OpenNode(const std::string& path, int flags) {
 void SetDiskOpenForTests(std::function<int(const std::string& path, int flags)> open) {
     const std::lock_guard lock(OpenMutex());
     OpenOverride() = std::move(open);
+    Refusals().clear();
 }
 
 DiskOpen OpenDisk(const std::string& path, bool write) {
@@ -42,7 +72,7 @@ DiskOpen OpenDisk(const std::string& path, bool write) {
     if (result.fd >= 0) return result;
     result.error = errno;
     if ((result.error != EACCES && result.error != EPERM) || path.rfind("/dev/", 0) != 0) return result;
-    ServiceOpen service = OpenThroughDiskService(path, write);
+    ServiceOpen service = AskDiskService(path, write);
     if (service.fd >= 0) {
         result.fd = service.fd;
         result.error = 0;

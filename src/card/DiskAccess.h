@@ -14,11 +14,13 @@ struct DiskOpen {
 };
 
 // open(2) of `path`; when that is refused (EACCES, EPERM) for a device node under /dev, the disk
-// service is asked.
+// service is asked. A refusal of the service is remembered for a few seconds, so that the user
+// is not asked again for each look at the same disk.
 DiskOpen OpenDisk(const std::string& path, bool write);
 
-// Stands in for open(2) of a disk in this process (null: the real call). Root opens every
-// device, so tests stand in a refusal here to reach the disk service.
+// Stands in for open(2) of a disk in this process (null: the real call), and forgets the
+// service's refusals. Root opens every device, so tests stand in a refusal here to reach the
+// disk service.
 void SetDiskOpenForTests(std::function<int(const std::string& path, int flags)> open);
 
 }  // namespace kx

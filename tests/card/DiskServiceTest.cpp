@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
@@ -32,25 +31,30 @@ namespace {
 constexpr const char* kCardNode = "/dev/kx480-test-card";
 constexpr const char* kRefusedNode = "/dev/kx480-test-refused";
 
-// A child process whose stdout is read line by line.
+// A child process whose stdout is read line by line; its stdin stays open while the child is
+// wanted, so a child that waits for its end also ends when this test process dies.
 struct Child {
     pid_t pid = -1;
+    int in = -1;
     int out = -1;
     std::string buffered;
 
     bool Start(const std::vector<std::string>& argv) {
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+        int toChild[2], fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        out = pipeFds[0];
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        in = toChild[1];
+        out = fromChild[0];
         return spawned == 0;
     }
     // The next line, or empty after `timeoutMs` without one.
@@ -70,13 +74,10 @@ struct Child {
         }
     }
     void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
+        if (in >= 0) ::close(in);
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
         if (out >= 0) ::close(out);
-        pid = -1;
-        out = -1;
+        pid = in = out = -1;
     }
 };
 
@@ -97,14 +98,13 @@ protected:
         KX_Vork_File_Close(block, h);
         KX_Vork_Device_Close(block);
 
-        // A private bus with the stand-in service on it, named as the system bus.
-        ASSERT_TRUE(bus_.Start({"dbus-daemon", "--session", "--nofork", "--print-address=1"}));
-        const std::string address = bus_.Line();
-        ASSERT_FALSE(address.empty()) << "dbus-daemon printed no address";
+        // The stand-in service on a private bus of its own, named as the system bus.
         ASSERT_TRUE(service_.Start({"/usr/bin/python3", std::string(KX_SOURCE_DIR) + "/tests/card/fake-udisks2.py",
-                                    address, std::string(kCardNode) + "=" + image_, "--refuse", kRefusedNode}));
+                                    std::string(kCardNode) + "=" + image_, "--refuse", kRefusedNode}));
+        const std::string address = service_.Line();
+        ASSERT_EQ(address.rfind("address unix:", 0), 0u) << address;
         ASSERT_EQ(service_.Line(), "ready");
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.substr(8).c_str(), 1);
         // The device nodes refuse this user, as /dev/sdX refuses one outside the "disk" group.
         SetDiskOpenForTests([](const std::string& path, int flags) {
             if (path.rfind("/dev/kx480-test-", 0) == 0) {
@@ -118,13 +118,11 @@ protected:
         SetDiskOpenForTests(nullptr);
         ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
         service_.Stop();
-        bus_.Stop();
         KX_Vork_Stop();
     }
 
     TempDir dir_;
     std::string image_;
-    Child bus_;
     Child service_;
 };
 
@@ -148,7 +146,12 @@ TEST_F(DiskServiceTest, ARefusalNamesTheDeviceThePermissionAndTheServicesAnswer)
     EXPECT_EQ(open.fd, -1);
     EXPECT_EQ(open.error, EACCES);
     EXPECT_NE(open.serviceError.find("Not authorized"), std::string::npos) << open.serviceError;
+    EXPECT_EQ(service_.Line(), std::string("open ") + kRefusedNode + " r");
+    // A second look soon after gets the same answer without asking the user again.
     EXPECT_EQ(KX_Vork_Check_Vork_partition(kRefusedNode), 0);
+    const DiskOpen again = OpenDisk(kRefusedNode, false);
+    EXPECT_EQ(again.serviceError, open.serviceError);
+    EXPECT_EQ(service_.Line(300), "") << "the service was asked again";
 
     const std::string note = DiskAccessNote(kRefusedNode, "/media/user/CARD", open.error, open.serviceError);
     for (const char* part : {kRefusedNode, "/media/user/CARD", "Permission denied", "UDisks2", "Not authorized"})

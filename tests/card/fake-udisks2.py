@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """A stand-in for the desktop's disk service (UDisks2) on a private bus, for tests.
 
-  fake-udisks2.py BUS_ADDRESS DEVICE=IMAGE... [--refuse DEVICE...]
+  fake-udisks2.py DEVICE=IMAGE... [--refuse DEVICE...]
+
+It starts a private bus of its own (dbus-daemon), prints "address ADDRESS", and serves there
+until its standard input ends (the test that started it has finished, or died), then stops the
+bus.
 
 It answers Manager.ResolveDevice for the DEVICE nodes it is given and Block.OpenDevice on their
 objects by opening IMAGE in the asked mode and handing the descriptor over, as the real service
@@ -10,6 +14,7 @@ gives when the desktop's policy says no. Every OpenDevice call is printed on std
 ("open DEVICE MODE"), and "ready" once the name is owned.
 """
 import os
+import subprocess
 import sys
 
 import dbus
@@ -57,21 +62,32 @@ class Manager(dbus.service.Object):
 
 
 def main(argv):
-    address, rest = argv[1], argv[2:]
+    rest = argv[1:]
     refused = set(rest[rest.index("--refuse") + 1:]) if "--refuse" in rest else set()
     pairs = [a.split("=", 1) for a in (rest[: rest.index("--refuse")] if "--refuse" in rest else rest)]
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.bus.BusConnection(address)
-    objects, keep = {}, []
-    for n, (device, image) in enumerate(pairs + [[d, "/dev/null"] for d in refused]):
-        path = f"{ROOT}/block_devices/fake{n}"
-        objects[device] = path
-        keep.append(Block(bus, path, device, image, device in refused))
-    keep.append(Manager(bus, objects))
-    name = dbus.service.BusName(SERVICE, bus)
-    print("ready", flush=True)
-    GLib.MainLoop().run()
-    del name
+    bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = bus_daemon.stdout.readline().strip()
+        print(f"address {address}", flush=True)
+        dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+        bus = dbus.bus.BusConnection(address)
+        objects, keep = {}, []
+        for n, (device, image) in enumerate(pairs + [[d, "/dev/null"] for d in refused]):
+            path = f"{ROOT}/block_devices/fake{n}"
+            objects[device] = path
+            keep.append(Block(bus, path, device, image, device in refused))
+        keep.append(Manager(bus, objects))
+        name = dbus.service.BusName(SERVICE, bus)
+        loop = GLib.MainLoop()
+        GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
+                          lambda *_: loop.quit() if not os.read(sys.stdin.fileno(), 4096) else True)
+        print("ready", flush=True)
+        loop.run()
+        del name
+    finally:
+        bus_daemon.terminate()
+        bus_daemon.wait()
 
 
 if __name__ == "__main__":
