@@ -23,6 +23,12 @@ PACKAGES=(
   time
   # card images
   dosfstools mtools fdisk
+  # card arrival and removal (udev), the disk service's device opening (D-Bus), and its test
+  # double on a private bus
+  libudev-dev libsystemd-dev dbus python3 python3-dbus python3-gi
+  # installing and packaging: manual pages and completion from --help, the Debian package and
+  # its checks
+  dpkg-dev fakeroot file lintian appstream desktop-file-utils bash-completion man-db bsdextrautils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // Draws every image of the skin at pixel ratios 1 and 2 into a folder, with the resource list
 // that embeds them: bmp/<number>.png for opaque images (the kit's bitmaps), png/<number>.png
-// for images with alpha, and <number>@2x.png beside each.
+// for images with alpha, and <number>@2x.png beside each. The program's icon is also drawn at
+// the desktop's sizes into icons/hicolor/<size>x<size>/apps/kx480-viewer.png, for installing.
 //
 //   kx_skin_gen OUTPUT_FOLDER
 
@@ -133,6 +134,25 @@ QImage Render(const Entry& e, int scale) {
     return opaque;
 }
 
+// The icon theme's sizes; the icon is drawn afresh at each, not scaled from one picture.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+bool WriteThemeIcons(const QDir& root) {
+    for (const int size : kIconSizes) {
+        const QString folder = QString("icons/hicolor/%1x%1/apps").arg(size);
+        if (!root.mkpath(folder)) return false;
+        QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        {
+            QPainter p(&icon);
+            p.scale(size / 256.0, size / 256.0);
+            DrawAppIcon(p);
+        }
+        if (!icon.save(root.filePath(folder + "/kx480-viewer.png"), "PNG")) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +195,10 @@ int main(int argc, char** argv) {
     QFile list(root.filePath("skin.qrc"));
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(qrc.toUtf8()) < 0) {
         std::fprintf(stderr, "kx_skin_gen: cannot write skin.qrc\n");
+        return 1;
+    }
+    if (!WriteThemeIcons(root)) {
+        std::fprintf(stderr, "kx_skin_gen: cannot write the theme icons\n");
         return 1;
     }
     std::printf("kx_skin_gen: %zu images\n", entries.size());

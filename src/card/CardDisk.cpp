@@ -1,6 +1,7 @@
 #include "card/CardDisk.h"
 
 #include "avi/RiffBytes.h"
+#include "card/DiskAccess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +19,7 @@ constexpr std::size_t kEntryBytes = 16;
 }  // namespace
 
 std::unique_ptr<CardDisk> CardDisk::Open(const std::string& path, bool write) {
-    const int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = OpenDisk(path, write).fd;
     if (fd < 0) return nullptr;
     struct stat st {};
     std::uint64_t bytes = 0;

@@ -1,5 +1,6 @@
 #include "card/DriveDiscovery.h"
 
+#include "card/DiskAccess.h"
 #include "card/VorkApi.h"
 
 #include <cerrno>
@@ -26,8 +27,15 @@ std::string ReadFirstLine(const std::string& path) {
 
 // mountinfo: id parent major:minor root mountpoint options ... - fstype source superoptions
 std::vector<MountedDevice> ReadMountedDevices(const std::string& mountInfo) {
-    std::vector<MountedDevice> mounts;
     std::ifstream in(mountInfo);
+    std::stringstream text;
+    text << in.rdbuf();
+    return MountedDevicesOf(text.str());
+}
+
+std::vector<MountedDevice> MountedDevicesOf(const std::string& mountInfoText) {
+    std::vector<MountedDevice> mounts;
+    std::istringstream in(mountInfoText);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -74,7 +82,8 @@ bool IsCardReaderDisk(const std::string& disk, const std::string& removableFlag)
     return removableFlag == "1" || disk.rfind("mmcblk", 0) == 0;
 }
 
-std::string DiskAccessNote(const std::string& devicePath, const std::string& mountPoint, int error) {
+std::string DiskAccessNote(const std::string& devicePath, const std::string& mountPoint, int error,
+                           const std::string& serviceError) {
     if (error != EACCES && error != EPERM) return {};
     std::string groupName;
     struct stat st {};
@@ -82,6 +91,8 @@ std::string DiskAccessNote(const std::string& devicePath, const std::string& mou
         if (const struct group* g = ::getgrgid(st.st_gid)) groupName = g->gr_name;
     std::string note = devicePath + " (the disk of " + mountPoint + ") cannot be opened for reading: " +
                        std::strerror(error) + ". A camera card's recordings are read from the disk itself, so they are not listed.";
+    if (!serviceError.empty())
+        note += " The desktop's disk service (UDisks2) did not open it either: " + serviceError + ".";
     if (!groupName.empty())
         note += " Add your account to the group \"" + groupName + "\" that may read it (sudo usermod -aG " + groupName +
                 " $USER), log in again and reopen the card.";
@@ -92,12 +103,16 @@ std::string DiskAccessNote(const std::string& devicePath, const std::string& mou
 
 namespace {
 
-int OpenError(const DriveDiscoveryRoots& roots, const std::string& path) {
-    if (roots.openError) return roots.openError(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
+struct OpenFailure {
+    int error = 0;
+    std::string serviceError;
+};
+
+OpenFailure TryOpen(const DriveDiscoveryRoots& roots, const std::string& path) {
+    if (roots.openError) return {roots.openError(path), {}};
+    DiskOpen open = OpenDisk(path, false);
+    if (open.fd >= 0) ::close(open.fd);
+    return {open.error, std::move(open.serviceError)};
 }
 
 }  // namespace
@@ -122,7 +137,10 @@ std::vector<SourceDrive> DiscoverRemovableDrives(const DriveDiscoveryRoots& root
         d.devicePath = roots.dev + "/" + disk;
         d.kind = KX_Vork_Check_Vork_partition(d.devicePath.c_str()) ? SourceKind::Card : SourceKind::RemovableDrive;
         // Only a disk that is not a camera card is opened again, to say why when it could not be read.
-        if (d.kind != SourceKind::Card) d.accessNote = DiskAccessNote(d.devicePath, d.root, OpenError(roots, d.devicePath));
+        if (d.kind != SourceKind::Card) {
+            const OpenFailure failure = TryOpen(roots, d.devicePath);
+            d.accessNote = DiskAccessNote(d.devicePath, d.root, failure.error, failure.serviceError);
+        }
         drives.push_back(d);
     }
     for (const CardImageOption& image : images) {

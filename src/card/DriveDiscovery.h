@@ -28,8 +28,9 @@ struct DriveDiscoveryRoots {
     std::string mountInfo = "/proc/self/mountinfo";
     std::string sysBlock = "/sys/class/block";
     std::string dev = "/dev";  // where the disks' device nodes are
-    // Opens a disk for reading and gives 0 or the errno of the failure; null for open(2).
-    // Tests stand in a refusal here, since root opens every device.
+    // Opens a disk for reading and gives 0 or the errno of the failure; null for the real
+    // opening (the node, then the disk service). Tests stand in a refusal here, since root
+    // opens every device.
     std::function<int(const std::string&)> openError;
 };
 
@@ -38,7 +39,9 @@ bool IsCardReaderDisk(const std::string& disk, const std::string& removableFlag)
 
 // The note for a disk that cannot be opened with `error` (an errno); empty for errors that are
 // not about permission (a missing or busy device says nothing useful to the user).
-std::string DiskAccessNote(const std::string& devicePath, const std::string& mountPoint, int error);
+// `serviceError` says why the desktop's disk service did not open it either, when it was asked.
+std::string DiskAccessNote(const std::string& devicePath, const std::string& mountPoint, int error,
+                           const std::string& serviceError = {});
 
 // The removable drives, then the card images, in that order (the computer entry is added by
 // the recording source). `roots` lets tests point discovery at a fixture tree.
@@ -50,8 +53,10 @@ struct MountedDevice {
     std::string device;
     std::string mountPoint;
 };
-// The block devices of a mount table (mountinfo format), in table order.
+// The block devices of a mount table file (mountinfo format), in table order.
 std::vector<MountedDevice> ReadMountedDevices(const std::string& mountInfo);
+// The same from the table's text.
+std::vector<MountedDevice> MountedDevicesOf(const std::string& mountInfoText);
 // The whole disk a partition belongs to ("sdb" for "sdb1"), from sysfs; the name itself for a
 // whole disk.
 std::string ParentDisk(const DriveDiscoveryRoots& roots, const std::string& device);

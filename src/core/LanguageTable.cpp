@@ -8,10 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef KX_DATA_DIR
-#define KX_DATA_DIR "/usr/local/share/kx480-viewer"
-#endif
-
 namespace kx {
 
 namespace {
@@ -101,13 +97,9 @@ const char* LanguageName(int index) {
 std::string LanguageFilePath(int index) {
     const char* name = LanguageName(index);
     if (!name) return {};
-    const std::string file = std::string("/lang/") + name + ".lng";
-    std::error_code ec;
-    for (const std::string& folder : {ProgramFolder(), std::string(KX_DATA_DIR)}) {
-        if (folder.empty()) continue;
-        if (std::filesystem::is_regular_file(folder + file, ec)) return folder + file;
-    }
-    return {};
+    const std::string file = std::string("lang/") + name + ".lng";
+    const std::string folder = DataFolderWith(file);
+    return folder.empty() ? std::string() : folder + "/" + file;
 }
 
 void LoadLanguageLibrary(ViewerOptions& options) {

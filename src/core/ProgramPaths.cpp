@@ -9,6 +9,19 @@
 
 namespace fs = std::filesystem;
 
+#ifndef KX_DATA_DIR
+#define KX_DATA_DIR "/usr/local/share/kx480-viewer"
+#endif
+#ifndef KX_DATA_DIR_FROM_BIN
+#define KX_DATA_DIR_FROM_BIN "../share/kx480-viewer"
+#endif
+#ifndef KX_MODULE_DIR
+#define KX_MODULE_DIR "/usr/local/lib/kx480-viewer"
+#endif
+#ifndef KX_MODULE_DIR_FROM_BIN
+#define KX_MODULE_DIR_FROM_BIN "../lib/kx480-viewer"
+#endif
+
 namespace kx {
 
 namespace {
@@ -57,6 +70,38 @@ std::string ProgramFolder() {
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !exe.has_parent_path()) return {};
     return exe.parent_path().string();
+}
+
+namespace {
+
+// `relative` (a path from the bin folder) under the program folder, when it is a folder.
+std::string BesideProgram(const char* relative) {
+    const std::string program = ProgramFolder();
+    if (program.empty()) return {};
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(program) / relative, ec);
+    return !ec && fs::is_directory(folder, ec) ? folder.string() : std::string();
+}
+
+}  // namespace
+
+std::string InstalledDataFolder() {
+    const std::string beside = BesideProgram(KX_DATA_DIR_FROM_BIN);
+    return beside.empty() ? std::string(KX_DATA_DIR) : beside;
+}
+
+std::string DataFolderWith(const std::string& entry) {
+    std::error_code ec;
+    for (const std::string& folder : {ProgramFolder(), InstalledDataFolder()})
+        if (!folder.empty() && fs::exists(folder + "/" + entry, ec)) return folder;
+    return {};
+}
+
+std::vector<std::string> ModuleFolders() {
+    std::vector<std::string> folders;
+    for (const std::string& folder : {ProgramFolder(), BesideProgram(KX_MODULE_DIR_FROM_BIN), std::string(KX_MODULE_DIR)})
+        if (!folder.empty()) folders.push_back(folder);
+    return folders;
 }
 
 std::string UserConfigFolder() {

@@ -3,11 +3,27 @@
 // the options file, the scratch folder for rebuilt card recordings, the user's folders.
 
 #include <string>
+#include <vector>
 
 namespace kx {
 
 // The folder of the running executable, without a trailing slash; empty when unknown.
 std::string ProgramFolder();
+
+// Where an installed program keeps its data (language tables, map page): the data folder
+// beside the executable's bin folder (<prefix>/share/kx480-viewer, so that a program installed
+// or unpacked under any prefix finds its own), else the folder the build was configured for.
+std::string InstalledDataFolder();
+
+// The folder that holds `entry` ("lang/English.lng", "map/map.htm"): the program folder when
+// the entry is there (portable use and the build tree), else the installed data folder when it
+// is there; empty when neither holds it.
+std::string DataFolderWith(const std::string& entry);
+
+// The folders the tool's modules are looked for in, in order: the program folder, then the
+// installed module folder (<prefix>/lib/.../kx480-viewer beside the bin folder, then the one the
+// build was configured for).
+std::vector<std::string> ModuleFolders();
 
 // <program folder>/config/option.ini when that "config" folder exists (portable use and the
 // build tree); otherwise option.ini in the user's configuration folder, which is created.

@@ -105,7 +105,7 @@ void CMapViewWnd::Reset() {
     lastLongitude_ = 0;
 }
 
-void CMapViewWnd::Navigate() { Navigate(ProgramFolder()); }
+void CMapViewWnd::Navigate() { Navigate(DataFolderWith("map/map.htm")); }
 
 void CMapViewWnd::Navigate(const std::string& programFolder) {
     if (navigated_ || programFolder.empty()) return;

@@ -32,14 +32,31 @@ struct CommandLine {
     double quitAfter = 0;
     std::optional<kx::ChannelView> view;
     bool ok = true;
+    bool help = false;
 };
+
+constexpr const char* kUsage =
+    "usage: kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]"
+    " [--quit-after SECONDS]\n"
+    "options:\n"
+    "  PATH...                            folders and recording files, loaded after the start-up notice\n"
+    "                                     as a drop on the window would load them\n"
+    "  --card IMAGE[:ROOT]                a card image standing for a card in a reader; ROOT is a folder\n"
+    "                                     standing for its mounted first partition\n"
+    "  --view front|rear|both             the channel view once a two-channel recording plays\n"
+    "  --screenshot FILE                  save a picture of the window just before --quit-after ends\n"
+    "                                     the program\n"
+    "  --quit-after SECONDS               end the program after SECONDS, printing the pictures the\n"
+    "                                     playing recording dropped\n"
+    "  --help                             this text\n";
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--card" && hasValue) line.cards.push_back(kx::ParseCardImageOption(argv[++i]));
+        if (arg == "--help" || arg == "-h") line.help = true;
+        else if (arg == "--card" && hasValue) line.cards.push_back(kx::ParseCardImageOption(argv[++i]));
         else if (arg == "--screenshot" && hasValue) line.screenshot = argv[++i];
         else if (arg == "--quit-after" && hasValue) line.quitAfter = std::atof(argv[++i]);
         else if (arg == "--view" && hasValue) {
@@ -59,10 +76,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
-    if (!line.ok) {
-        std::cerr << "usage: kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]"
-                     " [--quit-after SECONDS]\n";
-        return 2;
+    if (line.help || !line.ok) {
+        (line.ok ? std::cout : std::cerr) << kUsage;
+        return line.ok ? 0 : 2;
     }
     kx::PrepareWebEngine();
     QApplication app(argc, argv);

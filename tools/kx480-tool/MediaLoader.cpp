@@ -6,10 +6,6 @@
 #include <iostream>
 #include <vector>
 
-#ifndef KX_MODULE_DIR
-#define KX_MODULE_DIR "/usr/local/lib/kx480-viewer"
-#endif
-
 namespace kx::tool {
 
 bool IsMediaCommand(const std::string& command) {
@@ -22,16 +18,17 @@ namespace {
 int RunModuleCommand(const char* moduleName, const char* entryName, const std::string& command, const Args& args) {
     void* module = nullptr;
     std::string why;
-    for (const std::string& folder : {ProgramFolder(), std::string(KX_MODULE_DIR)}) {
-        if (folder.empty()) continue;
+    for (const std::string& folder : ModuleFolders()) {
         module = ::dlopen((folder + "/" + moduleName).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module) break;
         if (const char* e = ::dlerror(); e && why.empty()) why = e;
     }
     const auto entry = module ? reinterpret_cast<MediaEntry>(::dlsym(module, entryName)) : nullptr;
     if (!entry) {
-        std::cerr << "kx480-tool: the " << command << " command needs " << moduleName << " beside the program"
-                  << (why.empty() ? "" : ": " + why) << '\n';
+        std::string folders;
+        for (const std::string& folder : ModuleFolders()) folders += (folders.empty() ? "" : ", ") + folder;
+        std::cerr << "kx480-tool: the " << command << " command needs " << moduleName << " (looked for in " << folders
+                  << ")" << (why.empty() ? "" : ": " + why) << '\n';
         return kExitFailure;
     }
     std::vector<const char*> argv;

@@ -56,7 +56,7 @@ QImage MapPicture(std::uint32_t timeMs, const std::string& name) {
     view.show();
     bool loaded = false, ok = false;
     QObject::connect(&view, &CMapViewWnd::pageLoaded, [&](bool success) { loaded = true, ok = success; });
-    view.Navigate(ProgramFolder());
+    view.Navigate(DataFolderWith("map/map.htm"));
     if (!WaitFor([&] { return loaded; }, kMapWaitMs) || !ok) return {};
     // The route coloured by speed with the recording's events, as the viewer's map shows it.
     std::vector<RoutePoint> route;

@@ -35,7 +35,8 @@ constexpr const char* kUsage =
     "  card format IMAGE [--label NAME] [--program-folder DIR]\n"
     "                                     format a card image as the settings dialog does,\n"
     "                                     keeping setup.cfg and the installer on it\n"
-    "  list FOLDER|FILE... | --card IMAGE the playlist rows the viewer shows for a source\n"
+    "  list FOLDER|FILE... | --card IMAGE\n"
+    "                                     the playlist rows the viewer shows for a source\n"
     "  events FILE... [--format csv|json]\n"
     "                                     harsh manoeuvres and impacts in the G-sensor samples\n"
     "  trips FOLDER|FILE... | --card IMAGE [--gap MS]\n"
@@ -44,7 +45,8 @@ constexpr const char* kUsage =
     "  setup write FILE [key=value...]    a setup.cfg of the camera defaults with the given values\n"
     "  clock read FILE                    the camera clock a time.cfg sets (key=value lines)\n"
     "  clock write FILE \"YYYY-MM-DD hh:mm:ss\"\n"
-    "                                     a time.cfg that sets the camera clock\n";
+    "                                     a time.cfg that sets the camera clock\n"
+    "  help, --help                       this text\n";
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 #include "settings/TimeFile.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -23,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <ctime>
-#include <fstream>
 #include <iterator>
 
 namespace kx {
@@ -107,25 +105,16 @@ CSettingDlg::CSettingDlg(QWidget* parent, CardMaintenanceHooks hooks) : QDialog(
     ShowCamera();
     if (parent) move(parent->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 
-    // Cards that arrive or go while the dialog is open: the mount table is read once a second
-    // and the card list filled again when it changed.
-    mountTable_ = ReadMountTable();
-    auto* watch = new QTimer(this);
-    connect(watch, &QTimer::timeout, this, &CSettingDlg::CheckMountTable);
-    watch->start(1000);
+    // Cards that arrive or go while the dialog is open, as the system reports them (device
+    // events, mounts and unmounts): the card list is filled again.
+    CardWatchSources sources;
+    sources.mountInfo = hooks_.mountTable;
+    sources.deviceEvents = hooks_.deviceEvents;
+    cardWatch_ = new CardWatchNotifier(this, std::move(sources));
+    connect(cardWatch_, &CardWatchNotifier::cardsChanged, this, &CSettingDlg::RefillCardList);
 }
 
-std::string CSettingDlg::ReadMountTable() const {
-    std::ifstream in(hooks_.mountTable, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void CSettingDlg::CheckMountTable() {
-    std::string now = ReadMountTable();
-    if (now == mountTable_) return;
-    mountTable_ = std::move(now);
-    RefillCardList();
-}
+void CSettingDlg::CheckMountTable() { cardWatch_->Collect(); }
 
 void CSettingDlg::RefillCardList() {
     // The picked card stays picked while it is listed; the camera controls keep their values

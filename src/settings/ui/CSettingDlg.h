@@ -4,6 +4,7 @@
 // jump seconds, rear mirror, model). The camera values live in a plain record
 // (settings::CameraSettings, settings::ClockFields) that the controls show and edit.
 
+#include "card/ui/CardWatchNotifier.h"
 #include "settings/CameraSettings.h"
 #include "settings/CardRootFolder.h"
 #include "settings/ClockFields.h"
@@ -45,8 +46,10 @@ struct CardMaintenanceHooks {
     // Formats the card at `index` of the last list with `modelName` as its label, asking and
     // reporting through the dialog. True when the main window must drop that card's listing.
     std::function<bool(QWidget* dialog, int index, const std::string& modelName)> format;
-    // Watched while the dialog is open: a change means a card arrived or went.
+    // Watched while the dialog is open: a mount or unmount, or a block device event (when
+    // `deviceEvents`), means a card arrived or went.
     std::string mountTable = "/proc/self/mountinfo";
+    bool deviceEvents = true;
 };
 
 class CSettingDlg : public QDialog {
@@ -86,8 +89,8 @@ public:
     void OnOk();
     // Fills the card list again (a card came or went).
     void FillCardList();
-    // Reads the mount table and fills the card list again when it changed since the last look;
-    // a timer runs it every second.
+    // Looks at the card watcher's sources now and fills the card list again when a card came or
+    // went; the watcher's notifications run it by themselves.
     void CheckMountTable();
 
     // How yes/no and OK/Cancel questions are asked; tests answer them.
@@ -95,7 +98,6 @@ public:
     void SetQuestion(Question question) { question_ = std::move(question); }
 
 private:
-    std::string ReadMountTable() const;
     void RefillCardList();
     void CreateControls();
     void LayOut();
@@ -121,7 +123,7 @@ private:
     // own and put back on the card on OK.
     std::unique_ptr<QTemporaryDir> staging_;
     std::shared_ptr<settings::CardRootFolder> stagedCard_;
-    std::string mountTable_;  // the mount table as last read
+    CardWatchNotifier* cardWatch_ = nullptr;
     bool cardRemoved_ = false;
     bool filling_ = false;
     Question question_;
