@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/ProgramPaths.h"
 #include "map/MapBridge.h"
+#include "map/OfflineTiles.h"
 #include "telemetry/TelemetryLookup.h"
 
 #include <QUrl>
@@ -65,6 +66,7 @@ void CMapViewWnd::Navigate(const std::string& programFolder) {
 void CMapViewWnd::OnLoadFinished(bool ok) {
     pageLoaded_ = ok;
     if (!ok) DebugLog("map: the page did not load");
+    if (ok && OfflineTilesAvailable()) ShowOfflineTiles(*browser_->page());
     // A page loaded again has lost its track.
     sentTrack_.reset();
     emit pageLoaded(ok);
