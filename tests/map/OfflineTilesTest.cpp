@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,18 +118,33 @@ TEST_F(OfflineTilesPage, TheMapShowsTheTilesAroundThePosition) {
     if (std::hypot((tile.x + 0.5) * 256 - px, (tile.y + 0.5) * 256 - py) < 30) --tile.y;
     const QPoint at(static_cast<int>(300 + (tile.x + 0.5) * 256 - px),
                     static_cast<int>(300 + (tile.y + 0.5) * 256 - py));
-    const QColor expected = test::TileColour(tile);
-    QColor seen;
-    const bool shown = test::WaitUntil(
-        [&] {
-            seen = view_.grab().toImage().pixelColor(at);
-            return std::abs(seen.red() - expected.red()) <= 3 &&
-                   std::abs(seen.green() - expected.green()) <= 3 &&
-                   std::abs(seen.blue() - expected.blue()) <= 3;
-        },
-        5000);
-    EXPECT_TRUE(shown) << "at " << at.x() << "," << at.y() << " expected "
-                       << expected.name().toStdString() << ", seen " << seen.name().toStdString();
+    auto shows = [&](const QColor& expected) {
+        QColor seen;
+        const bool shown = test::WaitUntil(
+            [&] {
+                seen = view_.grab().toImage().pixelColor(at);
+                return std::abs(seen.red() - expected.red()) <= 3 &&
+                       std::abs(seen.green() - expected.green()) <= 3 &&
+                       std::abs(seen.blue() - expected.blue()) <= 3;
+            },
+            5000);
+        EXPECT_TRUE(shown) << "at " << at.x() << "," << at.y() << " expected "
+                           << expected.name().toStdString() << ", seen " << seen.name().toStdString();
+    };
+    {
+        SCOPED_TRACE("the first file");
+        shows(test::TileColour(tile));
+    }
+
+    // Another file chosen while the page shows (as the settings do): the map draws from it,
+    // not from what it kept of the first one.
+    const std::string other = dir_ / "other.mbtiles";
+    ASSERT_TRUE(test::WriteTileFile(other, test::TilesAround(kLatitude, kLongitude, 15, 15, 2),
+                                    {{"format", "png"}}, "PNG", 180));
+    ASSERT_EQ(UseOfflineTiles(other), "");
+    ShowOfflineTiles(*view_.Browser()->page());
+    SCOPED_TRACE("the second file");
+    shows(test::TileColour(tile, 180));
 
     if (const QByteArray shots = qgetenv("KX480_MAP_SHOTS"); !shots.isEmpty())
         view_.grab().save(QString::fromUtf8(shots) + QStringLiteral("/map-offline-tiles.png"));

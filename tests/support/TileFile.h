@@ -22,15 +22,16 @@ struct TileXyz {
     int y = 0;  // counted from the north, as the map asks
 };
 
-// A colour that differs between neighbouring tiles and zoom levels.
-inline QColor TileColour(const TileXyz& t) {
-    const int hue = (t.z * 97 + t.x * 53 + t.y * 29) % 360;
+// A colour that differs between neighbouring tiles and zoom levels; files made with another
+// `hueShift` differ on every tile.
+inline QColor TileColour(const TileXyz& t, int hueShift = 0) {
+    const int hue = (t.z * 97 + t.x * 53 + t.y * 29 + hueShift) % 360;
     return QColor::fromHsv(hue, 160, 230).toRgb();
 }
 
-inline QByteArray TileImage(const TileXyz& t, const char* format = "PNG") {
+inline QByteArray TileImage(const TileXyz& t, const char* format = "PNG", int hueShift = 0) {
     QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(TileColour(t));
+    image.fill(TileColour(t, hueShift));
     QPainter painter(&image);
     painter.setPen(QColor(60, 60, 60));
     painter.drawRect(0, 0, 255, 255);
@@ -57,7 +58,7 @@ inline TileXyz TileAt(double latitude, double longitude, int z) {
 // metadata table without rows). False when SQLite failed.
 inline bool WriteTileFile(const std::string& path, const std::vector<TileXyz>& tiles,
                           const std::map<std::string, std::string>& metadata,
-                          const char* imageFormat = "PNG") {
+                          const char* imageFormat = "PNG", int hueShift = 0) {
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
               sqlite3_exec(db,
@@ -79,7 +80,7 @@ inline bool WriteTileFile(const std::string& path, const std::vector<TileXyz>& t
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
     for (const TileXyz& t : tiles) {
         if (!ok) break;
-        const QByteArray bytes = TileImage(t, imageFormat);
+        const QByteArray bytes = TileImage(t, imageFormat, hueShift);
         sqlite3_bind_int(insert, 1, t.z);
         sqlite3_bind_int(insert, 2, t.x);
         sqlite3_bind_int(insert, 3, (1 << t.z) - 1 - t.y);
