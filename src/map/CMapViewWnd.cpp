@@ -65,8 +65,8 @@ void CMapViewWnd::Navigate(const std::string& programFolder) {
 
 void CMapViewWnd::OnLoadFinished(bool ok) {
     pageLoaded_ = ok;
-    if (!ok) DebugLog("map: the page did not load");
     if (ok && OfflineTilesAvailable()) ShowOfflineTiles(*browser_->page());
+    if (!ok) DebugLog("map: the page did not load");
     // A page loaded again has lost its track.
     sentTrack_.reset();
     emit pageLoaded(ok);
