@@ -32,6 +32,28 @@ QString Attribution(const MbTiles& tiles) {
     return text.toHtmlEscaped();
 }
 
+// The page's useTiles call for the tile file in use.
+std::string UseTilesScript() {
+    std::shared_ptr<const MbTiles> tiles;
+    int generation = 0;
+    {
+        std::lock_guard lock(tilesMutex);
+        tiles = tilesInUse;
+        generation = tilesGeneration;
+    }
+    if (!tiles) return "window.useTiles && window.useTiles()";
+    const MbTilesMetadata& metadata = tiles->Metadata();
+    QJsonArray bounds;
+    if (metadata.bounds)
+        for (double value : *metadata.bounds) bounds.append(value);
+    const QJsonArray arguments{
+        QStringLiteral("%1://tiles/{z}/{x}/{y}?file=%2").arg(QLatin1String(kTileScheme)).arg(generation),
+        metadata.minZoom, metadata.maxZoom, Attribution(*tiles),
+        bounds.isEmpty() ? QJsonValue() : QJsonValue(bounds)};
+    return "window.useTiles && window.useTiles.apply(null, " +
+           QJsonDocument(arguments).toJson(QJsonDocument::Compact).toStdString() + ")";
+}
+
 }  // namespace
 
 void InstallTileSchemeHandler(QWebEngineProfile& profile) {
@@ -60,27 +82,6 @@ std::shared_ptr<const MbTiles> OfflineTiles() {
 }
 
 bool OfflineTilesAvailable() { return OfflineTiles() != nullptr; }
-
-std::string UseTilesScript() {
-    std::shared_ptr<const MbTiles> tiles;
-    int generation = 0;
-    {
-        std::lock_guard lock(tilesMutex);
-        tiles = tilesInUse;
-        generation = tilesGeneration;
-    }
-    if (!tiles) return "window.useTiles && window.useTiles()";
-    const MbTilesMetadata& metadata = tiles->Metadata();
-    QJsonArray bounds;
-    if (metadata.bounds)
-        for (double value : *metadata.bounds) bounds.append(value);
-    const QJsonArray arguments{
-        QStringLiteral("%1://tiles/{z}/{x}/{y}?file=%2").arg(QLatin1String(kTileScheme)).arg(generation),
-        metadata.minZoom, metadata.maxZoom, Attribution(*tiles),
-        bounds.isEmpty() ? QJsonValue() : QJsonValue(bounds)};
-    return "window.useTiles && window.useTiles.apply(null, " +
-           QJsonDocument(arguments).toJson(QJsonDocument::Compact).toStdString() + ")";
-}
 
 void ShowOfflineTiles(QWebEnginePage& page) {
     InstallTileSchemeHandler(*page.profile());

@@ -31,11 +31,10 @@ void InstallTileSchemeHandler(QWebEngineProfile& profile);
 std::shared_ptr<const MbTiles> OfflineTiles();
 // OfflineTilesAvailable() (declared with the online check) is true while one is in use.
 
-// Makes `page` show the tiles in use: calls the page's useTiles with the tile file's URL template, zoom levels, bounds
-// and attribution, or without arguments (online tiles) when no file is in use.
+// Makes `page` show the tiles in use: calls the page's useTiles with the tile file's URL
+// template, zoom levels, bounds and attribution, or without arguments (online tiles) when no
+// file is in use. The template carries a generation number, so that the page never shows a
+// tile it kept from an earlier file.
 void ShowOfflineTiles(QWebEnginePage& page);
-
-// The script ShowOfflineTiles runs on the page.
-std::string UseTilesScript();
 
 }  // namespace kx
