@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     if (!line.ok) {
         std::cerr << "usage: kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]"
-                     " [--quit-after SECONDS] [--tiles FILE.mbtiles]\n";
+                     " [--quit-after SECONDS]\n";
         return 2;
     }
     kx::PrepareWebEngine();
