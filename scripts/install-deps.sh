@@ -13,6 +13,8 @@ PACKAGES=(
   # FFmpeg libraries (libavcodec is built with libx264)
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libx264-dev ffmpeg
+  # offline map tiles (MBTiles files are SQLite databases)
+  libsqlite3-dev
   # tests and benchmarks (gpsbabel reads the clips' GPX and KML tracks back)
   libgtest-dev libgmock-dev libbenchmark-dev gpsbabel
   # fonts with every script the texts use

@@ -103,10 +103,16 @@
   // ---- Leaflet ---------------------------------------------------------------------------------
   function LeafletMap() {
     var map = L.map('map', { zoomControl: true, attributionControl: true });
-    L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png', {
-      maxZoom: 19,
-      attribution: '&copy; OpenStreetMap contributors'
-    }).addTo(map);
+    var tiles = null;
+    this.useTiles = function (template, options) {
+      if (tiles) map.removeLayer(tiles);
+      map.options.minZoom = 0;  // a tile layer's own minimum must not stop zooming out
+      tiles = L.tileLayer(template || 'https://tile.openstreetmap.org/{z}/{x}/{y}.png', template ? options : {
+        maxZoom: 19,
+        attribution: '&copy; OpenStreetMap contributors'
+      }).addTo(map);
+    };
+    this.useTiles();
     map.setView([0, 0], 2);
     var line = L.polyline([], { color: TRACK_COLOUR, weight: 4, opacity: 0.9 }).addTo(map);
     var marker = null;
@@ -299,10 +305,47 @@
       return position ? { lat: position[0], lng: position[1] } : null;
     };
     this.resize = draw;
+    this.useTiles = function () {};
   }
 
   var view = window.L ? new LeafletMap() : new CanvasMap();
   window.addEventListener('resize', function () { view.resize(); });
+
+  // The tile source: a URL template with {z}, {x} and {y}, the zoom levels it has tiles for
+  // (further in, the map enlarges the most detailed ones; further out, it shows none rather
+  // than thousands of shrunk tiles), its attribution as HTML and, when known, its bounds
+  // [west, south, east, north]. Without a template the online tiles return.
+  window.useTiles = function (template, minZoom, maxZoom, attribution, bounds) {
+    if (!template) {
+      view.useTiles();
+      return;
+    }
+    var options = { minZoom: minZoom, maxZoom: 19, maxNativeZoom: maxZoom,
+                    attribution: attribution || '' };
+    if (bounds && window.L) options.bounds = L.latLngBounds([bounds[1], bounds[0]], [bounds[3], bounds[2]]);
+    view.useTiles(template, options);
+  };
+
+  // Loads the image at `url` as the map loads a tile; readTileResult() then tells
+  // "width,height,red,green,blue" (the colour at its centre), "error", or "" while it loads.
+  var tileRead = '';
+  window.readTile = function (url) {
+    tileRead = '';
+    var image = new Image();
+    image.crossOrigin = 'anonymous';
+    image.onload = function () {
+      var canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      var g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0);
+      var pixel = g.getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data;
+      tileRead = [image.naturalWidth, image.naturalHeight, pixel[0], pixel[1], pixel[2]].join(',');
+    };
+    image.onerror = function () { tileRead = 'error'; };
+    image.src = url;
+  };
+  window.readTileResult = function () { return tileRead; };
 
   // Moves the marker to the fix and keeps it in view. Text that is not a number is ignored.
   window.positionChange = function (lat, lon) {

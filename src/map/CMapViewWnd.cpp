@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/ProgramPaths.h"
 #include "map/MapBridge.h"
+#include "map/OfflineTiles.h"
 #include "telemetry/TelemetryLookup.h"
 
 #include <QPointer>
@@ -117,6 +118,7 @@ void CMapViewWnd::Navigate(const std::string& programFolder) {
 
 void CMapViewWnd::OnLoadFinished(bool ok) {
     pageLoaded_ = ok;
+    if (ok && OfflineTilesAvailable()) ShowOfflineTiles(*browser_->page());
     if (!ok) DebugLog("map: the page did not load");
     // A page loaded again has lost its track and route.
     sentTrack_.reset();

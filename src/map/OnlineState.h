@@ -10,6 +10,10 @@ namespace kx {
 
 bool InternetConnected();
 
+// Whether an offline tile file is in use (map/OfflineTiles.h): the map can then show without
+// a connection.
+bool OfflineTilesAvailable();
+
 // The KX480_ONLINE override: "0" offline, "1" online, anything else (or unset) no override.
 std::optional<bool> OnlineOverride(const char* value);
 

@@ -1,5 +1,7 @@
 #include "map/WebEngineSetup.h"
 
+#include "map/TileSchemeHandler.h"
+
 #include <QCoreApplication>
 
 #include <sstream>
@@ -32,6 +34,7 @@ void PrepareWebEngine(const std::string& extraChromiumFlags) {
     const std::string flags =
         ChromiumFlags(existing.toStdString(), geteuid() == 0, extraChromiumFlags);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+    RegisterTileScheme();
 }
 
 }  // namespace kx

@@ -1,7 +1,8 @@
 #pragma once
-// What the web engine needs before the QApplication exists: shared OpenGL contexts, and
+// What the web engine needs before the QApplication exists: shared OpenGL contexts,
 // Chromium's --no-sandbox when (and only when) the process runs as root, where Chromium's
-// sandbox refuses to start. Extra Chromium flags (tests add --disable-gpu) can be appended.
+// sandbox refuses to start, and the program's own URL scheme for offline tiles. Extra Chromium
+// flags (tests add --disable-gpu) can be appended.
 
 #include <string>
 

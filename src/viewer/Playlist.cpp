@@ -515,7 +515,7 @@ bool CDravikViewerDlg::OpenRow(OpenRequest& request) {
 
 void CDravikViewerDlg::UpdateMapArea() {
     hasGps_ = GpsTrack.GetSize() > 0;
-    online_ = hasGps_ && InternetConnected();
+    online_ = hasGps_ && (InternetConnected() || OfflineTilesAvailable());
     if (!hasGps_) DockMap();
     if (hasGps_ && online_ && mapView_) mapView_->Navigate();
     ApplyMapArea();

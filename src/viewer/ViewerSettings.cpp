@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kHistoryLength = 10;
 constexpr const char* kHistoryKey = "picker/history";
+constexpr const char* kTilesKey = "map/tiles";
 
 }  // namespace
 
@@ -34,6 +35,14 @@ void RememberPickerPlace(const QString& place) {
     places.prepend(place);
     while (places.size() > kHistoryLength) places.removeLast();
     OpenViewerSettings()->setValue(kHistoryKey, places);
+}
+
+QString OfflineTilesFile() { return OpenViewerSettings()->value(kTilesKey).toString(); }
+
+void SetOfflineTilesFile(const QString& path) {
+    auto settings = OpenViewerSettings();
+    if (path.isEmpty()) settings->remove(kTilesKey);
+    else settings->setValue(kTilesKey, path);
 }
 
 }  // namespace kx

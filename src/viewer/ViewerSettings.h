@@ -19,4 +19,10 @@ QStringList PickerHistory();
 // Puts `place` first in the history (once), keeping ten.
 void RememberPickerPlace(const QString& place);
 
+// The offline map tile file (an MBTiles file) the map uses at start-up; empty for online tiles.
+QString OfflineTilesFile();
+// Stores `path` (empty: none) for the next start. Using the file now is UseOfflineTiles
+// (map/OfflineTiles.h).
+void SetOfflineTilesFile(const QString& path);
+
 }  // namespace kx

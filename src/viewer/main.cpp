@@ -1,16 +1,20 @@
 // kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]
-//              [--quit-after SECONDS]
+//              [--quit-after SECONDS] [--tiles FILE.mbtiles]
 //
 // Starts the viewer. Folders and files named on the command line, or a card image, are loaded
 // after the start-up notice as a drop would load them. --screenshot saves a picture of the
 // window just before --quit-after ends the program (for scripted runs without a display), which
 // also prints the number of pictures the playing recording dropped.
 // --view picks the channel view once a two-channel recording plays, as its button would.
+// --tiles shows the map from an offline tile file (MBTiles) for this run instead of the one
+// the settings name; a file that cannot be used is reported and the map uses online tiles.
 
 #include "sound/QtAudioSink.h"
 #include "viewer/CDravikViewerDlg.h"
 #include "card/DriveDiscovery.h"
+#include "map/OfflineTiles.h"
 #include "map/WebEngineSetup.h"
+#include "viewer/ViewerSettings.h"
 #include "controls/ProgramStyle.h"
 
 #include <QApplication>
@@ -29,6 +33,7 @@ struct CommandLine {
     std::vector<std::string> paths;
     std::vector<kx::CardImageOption> cards;
     std::string screenshot;
+    std::string tiles;
     double quitAfter = 0;
     std::optional<kx::ChannelView> view;
     bool ok = true;
@@ -59,6 +64,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         else if (arg == "--card" && hasValue) line.cards.push_back(kx::ParseCardImageOption(argv[++i]));
         else if (arg == "--screenshot" && hasValue) line.screenshot = argv[++i];
         else if (arg == "--quit-after" && hasValue) line.quitAfter = std::atof(argv[++i]);
+        else if (arg == "--tiles" && hasValue) line.tiles = argv[++i];
         else if (arg == "--view" && hasValue) {
             const std::string view = argv[++i];
             if (view == "front") line.view = kx::ChannelView::Front;
@@ -86,6 +92,11 @@ int main(int argc, char** argv) {
     // Titles of message boxes and dialogs that have none of their own.
     QApplication::setApplicationDisplayName("KX480 Viewer");
     kx::ApplyProgramStyle(app);
+
+    const std::string tiles =
+        line.tiles.empty() ? kx::OfflineTilesFile().toStdString() : line.tiles;
+    if (const std::string error = kx::UseOfflineTiles(tiles); !error.empty())
+        std::cerr << "kx480-viewer: " << error << "; the map uses online tiles\n";
 
     kx::QtAudioSink sound;
     int result = 0;
