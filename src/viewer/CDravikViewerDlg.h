@@ -156,6 +156,10 @@ public:
     const trip::TripSettings& TripSettings() const { return tripSettings_; }
     // Applies new trip and event settings (the list is grouped again, events found again).
     void SetTripSettings(const trip::TripSettings& settings);
+    // Shows the map from this MBTiles file from now on and keeps it for the next start (empty:
+    // online tiles). False, with a message, when the file cannot be used; the map then shows the
+    // online tiles and the setting stays as it was.
+    bool ApplyOfflineTiles(const QString& path);
     // Plays `row` and the rest of its trip, then stops.
     void PlayTripFrom(int row);
     // Whether the seek bar and the time text span the whole trip.

@@ -12,6 +12,7 @@
 #include "controls/CDvTextCtrl.h"
 #include "core/ViewerOptions.h"
 #include "map/CMapViewWnd.h"
+#include "map/OfflineTiles.h"
 #include "telemetry/TelemetryLookup.h"
 #include "playback/RecordingBytes.h"
 #include "playback/TelemetryPull.h"
@@ -20,6 +21,11 @@
 #include "viewer/ViewerSettings.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -91,12 +97,24 @@ void CDravikViewerDlg::SetTripSettings(const trip::TripSettings& settings) {
     if (IsRecordingOpen() && currentRow_ >= 0) FindTripEvents();
 }
 
+bool CDravikViewerDlg::ApplyOfflineTiles(const QString& path) {
+    const std::string error = UseOfflineTiles(path.toStdString());
+    if (!error.empty()) {
+        ShowText(QString::fromStdString(error));
+        return false;
+    }
+    SetOfflineTilesFile(path);
+    if (mapView_ && mapView_->IsPageLoaded()) ShowOfflineTiles(*mapView_->Browser()->page());
+    if (IsRecordingOpen()) UpdateMapArea();
+    return true;
+}
+
 void CDravikViewerDlg::OnTripSettingsDialog() {
     const bool paused = State() == PlayState::Running;
     if (paused) PausePlayback();
     QDialog dialog(this);
     dialog.setObjectName("TripSettingsDialog");
-    dialog.setWindowTitle("Trips and events");
+    dialog.setWindowTitle("More settings");
     auto* form = new QFormLayout(&dialog);
     auto* gap = new QDoubleSpinBox(&dialog);
     gap->setObjectName("tripGap");
@@ -133,6 +151,20 @@ void CDravikViewerDlg::OnTripSettingsDialog() {
     form->addRow("for at least", harshMin);
     form->addRow("Impact: any axis away from rest by", impact);
     form->addRow("Events closer than this are one", merge);
+    // Offline map tiles: an MBTiles file shown instead of the online map.
+    auto* tiles = new QLineEdit(OfflineTilesFile(), &dialog);
+    tiles->setObjectName("tilesFile");
+    tiles->setPlaceholderText("none: online map tiles");
+    auto* browseTiles = new QPushButton("Browse...", &dialog);
+    auto* tilesRow = new QHBoxLayout;
+    tilesRow->addWidget(tiles, 1);
+    tilesRow->addWidget(browseTiles);
+    form->addRow("Offline map tiles (MBTiles)", tilesRow);
+    connect(browseTiles, &QPushButton::clicked, &dialog, [&dialog, tiles] {
+        const QString chosen =
+            QFileDialog::getOpenFileName(&dialog, "Offline map tiles", tiles->text(), "MBTiles (*.mbtiles);;All files (*)");
+        if (!chosen.isEmpty()) tiles->setText(chosen);
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults,
                                          &dialog);
     form->addRow(buttons);
@@ -140,6 +172,7 @@ void CDravikViewerDlg::OnTripSettingsDialog() {
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, &dialog, [=] {
         const trip::TripSettings defaults;
+        tiles->clear();
         gap->setValue(defaults.gapMs / 1000.0);
         harsh->setValue(defaults.harshG);
         harshMin->setValue(defaults.harshMinMs);
@@ -154,6 +187,8 @@ void CDravikViewerDlg::OnTripSettingsDialog() {
         t.impactG = impact->value();
         t.mergeMs = static_cast<int>(std::lround(merge->value() * 1000));
         SetTripSettings(t);
+        const QString tileFile = tiles->text().trimmed();
+        if (tileFile != OfflineTilesFile()) ApplyOfflineTiles(tileFile);
     }
     if (paused) ResumePlayback();
 }
@@ -613,7 +648,7 @@ void CDravikViewerDlg::AddTripMenuItems(QMenu& menu) const {
     add(menu, "Mark clip in (I)", cmd::kMenuClipIn, open);
     add(menu, "Mark clip out (O)", cmd::kMenuClipOut, open);
     add(menu, "Export clip... (Ctrl+E)", cmd::kMenuExportClip, open && !exporting_);
-    add(menu, "Trip and event settings...", cmd::kMenuTripSettings, true);
+    add(menu, "More settings... (trips, events, offline map)", cmd::kMenuTripSettings, true);
 }
 
 }  // namespace kx

@@ -42,7 +42,7 @@ struct CommandLine {
 
 constexpr const char* kUsage =
     "usage: kx480-viewer [PATH...] [--card IMAGE[:ROOT]] [--view front|rear|both] [--screenshot FILE]"
-    " [--quit-after SECONDS]\n"
+    " [--quit-after SECONDS] [--tiles FILE.mbtiles]\n"
     "options:\n"
     "  PATH...                            folders and recording files, loaded after the start-up notice\n"
     "                                     as a drop on the window would load them\n"
@@ -53,6 +53,8 @@ constexpr const char* kUsage =
     "                                     the program\n"
     "  --quit-after SECONDS               end the program after SECONDS, printing the pictures the\n"
     "                                     playing recording dropped\n"
+    "  --tiles FILE.mbtiles               show the map from an offline tile file (MBTiles) for this run\n"
+    "                                     instead of the one the settings name\n"
     "  --help                             this text\n";
 
 CommandLine ParseCommandLine(int argc, char** argv) {

@@ -56,6 +56,28 @@ TEST_F(OfflineMapTest, ATileFileShowsTheMapInsteadOfTheNoConnectionPlaceholder) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg_->MapView()->LastLatitude() != 0; }, 5000));
 }
 
+TEST_F(OfflineMapTest, ChosenInTheSettingsTheFileShowsAtOnceAndIsKept) {
+    ASSERT_TRUE(WriteTileFile(tiles_, TilesAround(37.5, 127.0, 13, 16, 1), {{"format", "png"}}));
+    LoadAndWait(GpsFolder());
+    ASSERT_TRUE(dlg_->NoConnectionPlaceholder()->isVisible());
+
+    // A file that cannot be used: a message, the placeholder stays, nothing is kept.
+    EXPECT_FALSE(dlg_->ApplyOfflineTiles(QString::fromStdString(dir_ / "missing.mbtiles")));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].contains("missing.mbtiles"));
+    EXPECT_EQ(OfflineTilesFile(), QString());
+    EXPECT_TRUE(dlg_->NoConnectionPlaceholder()->isVisible());
+
+    ASSERT_TRUE(dlg_->ApplyOfflineTiles(QString::fromStdString(tiles_)));
+    EXPECT_EQ(OfflineTilesFile(), QString::fromStdString(tiles_));
+    EXPECT_FALSE(dlg_->NoConnectionPlaceholder()->isVisible());
+    EXPECT_TRUE(dlg_->MapPanel()->isVisible());
+    // Back to online tiles: offline, the placeholder again.
+    ASSERT_TRUE(dlg_->ApplyOfflineTiles({}));
+    EXPECT_EQ(OfflineTilesFile(), QString());
+    EXPECT_TRUE(dlg_->NoConnectionPlaceholder()->isVisible());
+}
+
 TEST(OfflineTilesSetting, LivesInTheViewersOwnFile) {
     TempDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
