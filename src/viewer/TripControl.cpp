@@ -154,7 +154,7 @@ void CDravikViewerDlg::OnTripSettingsDialog() {
     // Offline map tiles: an MBTiles file shown instead of the online map.
     auto* tiles = new QLineEdit(OfflineTilesFile(), &dialog);
     tiles->setObjectName("tilesFile");
-    tiles->setPlaceholderText("none: online map tiles");
+    tiles->setPlaceholderText("none (online map)");
     auto* browseTiles = new QPushButton("Browse...", &dialog);
     auto* tilesRow = new QHBoxLayout;
     tilesRow->addWidget(tiles, 1);
