@@ -70,11 +70,11 @@ struct MoviList {
     std::uint32_t size = 0;
 };
 
-// The movi list is found by walking the top-level chunks: it normally comes first, but a
-// writer may put other chunks (JUNK) before it.
-std::optional<MoviList> FindMoviList(const MappedFile& r) {
-    std::uint64_t at = 0;
-    for (int i = 0; i < kMaxTopLevelChunks; ++i) {
+// The movi list among the chunks in [from, to): it normally comes first, but a writer may put
+// other chunks (JUNK) before it.
+std::optional<MoviList> FindMoviListIn(const MappedFile& r, std::uint64_t from, std::uint64_t to) {
+    std::uint64_t at = from;
+    for (int i = 0; i < kMaxTopLevelChunks && at + 12 <= to; ++i) {
         std::uint8_t h[12];
         if (r.ReadAt(at, h, 12) != 12) return std::nullopt;
         if (ReadLE32(h) == kFccList && ReadLE32(h + 8) == kFccMovi) return MoviList{at, ReadLE32(h + 4)};
@@ -82,6 +82,39 @@ std::optional<MoviList> FindMoviList(const MappedFile& r) {
     }
     return std::nullopt;
 }
+
+// A further OpenDML part: its movi list, and where the part ends by its RIFF size.
+struct OdmlPart {
+    MoviList movi;
+    std::uint64_t end = 0;
+};
+
+std::optional<MoviList> FindMoviList(const MappedFile& r) { return FindMoviListIn(r, 0, r.Size()); }
+
+std::optional<OdmlPart> OdmlPartAt(const MappedFile& r, std::uint64_t at) {
+    std::uint8_t h[12];
+    if (r.ReadAt(at, h, 12) != 12 || ReadLE32(h) != kFccRiff || ReadLE32(h + 8) != kFccAvix) return std::nullopt;
+    const std::uint32_t size = ReadLE32(h + 4);
+    // A part whose size was never written runs to the end of the file.
+    const std::uint64_t end = size == 0 ? r.Size() : at + 8 + std::uint64_t{size};
+    const auto movi = FindMoviListIn(r, at + 12, std::min(end, r.Size()));
+    if (!movi) return std::nullopt;
+    return OdmlPart{*movi, end};
+}
+
+// The whole chunk at `at` when it is a standard index ("ix##") or padding, which an OpenDML
+// movi list holds beside the stream chunks: where the chunk after it starts.
+std::optional<std::uint64_t> SkippableChunkAt(const MappedFile& r, std::uint64_t at, std::uint64_t limit) {
+    std::uint8_t h[8];
+    if (at + 8 > limit || r.ReadAt(at, h, 8) != 8) return std::nullopt;
+    const FourCC id = ReadLE32(h);
+    const bool index = (id & 0xFFFFu) == ('i' | 'x' << 8);
+    if (!index && id != kFccJunk) return std::nullopt;
+    const std::uint64_t next = at + 8 + PaddedSize(ReadLE32(h + 4));
+    if (next > limit) return std::nullopt;
+    return next;
+}
+
 
 int NalType(const std::uint8_t* data, std::size_t size) { return size > 4 ? data[4] & 0x1F : -1; }
 
@@ -190,16 +223,19 @@ public:
 
 private:
     bool CopyChunks() {
-        for (std::uint64_t at = job_.walk.chunksStart; at < job_.walk.chunksEnd;) {
-            const auto chunk = ChunkAt(job_.movi, at, job_.walk.chunksEnd);
-            if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
-            if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
-            if (!CopyChunk(*chunk)) return false;
-            // Pages go back once the writer has written them: it holds up to kMaxReferencedBytes
-            // of the mapping, which must not be mapped in again after they were given back.
-            constexpr std::uint64_t lag = 2 * BufferedWriter::kMaxReferencedBytes;
-            job_.movi.DoneBefore(at > lag ? at - lag : 0);
-            at = chunk->next;
+        for (const MoviWalk::Range& range : job_.walk.ranges) {
+            for (std::uint64_t at = range.from; at < range.to;) {
+                const auto chunk = ChunkAt(job_.movi, at, range.to);
+                if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
+                if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
+                if (!CopyChunk(*chunk)) return false;
+                // Pages go back once the writer has written them: it holds up to
+                // kMaxReferencedBytes of the mapping, which must not be mapped in again after
+                // they were given back.
+                constexpr std::uint64_t lag = 2 * BufferedWriter::kMaxReferencedBytes;
+                job_.movi.DoneBefore(at > lag ? at - lag : 0);
+                at = chunk->next;
+            }
         }
         while (addSilence_ && silentWritten_ < silentChunks_)
             if (!WriteSilentChunk()) return false;
@@ -344,6 +380,14 @@ std::uint32_t StreamLength(const RebuildJob& job, std::size_t stream) {
                       : w.streamChunks[stream];
 }
 
+// The OpenDML fields of the header: the super indexes point at the standard indexes of the
+// recording that was read, not of the rebuilt one (a plain AVI with an idx1), so each becomes
+// padding; the total frame count is the video chunks kept.
+void PatchOdmlHeader(const HeaderLayout& h, std::uint32_t videoChunks, std::map<std::uint64_t, std::uint32_t>& patches) {
+    for (const std::uint64_t at : h.superIndexOffsets) patches[at] = kFccJunk;
+    if (h.odmlFramesOffset != 0) patches[h.odmlFramesOffset] = videoChunks;
+}
+
 }  // namespace
 
 bool ReadHeaderLayout(RebuildJob& job) {
@@ -353,6 +397,7 @@ bool ReadHeaderLayout(RebuildJob& job) {
     if (r.ReadAt(0, b, 24) != 24 || ReadLE32(b) != kFccRiff || ReadLE32(b + 8) != kFccAvi || ReadLE32(b + 12) != kFccList ||
         ReadLE32(b + 20) != kFccHdrl)
         return Fail(job, "not an AVI recording");
+    h.riffSize = ReadLE32(b + 4);
     h.headerListSize = ReadLE32(b + 16);
     h.end = std::min<std::uint64_t>(20 + std::uint64_t{h.headerListSize}, r.Size());
     std::uint64_t at = 24;
@@ -367,18 +412,25 @@ bool ReadHeaderLayout(RebuildJob& job) {
         } else if (id == kFccList && r.ReadAt(at + 8, c + 8, 4) == 4 && ReadLE32(c + 8) == kFccStrl &&
                    h.streams.size() < kMaxStreams) {
             const std::uint64_t listEnd = std::min(next, h.end);
+            bool found = false;
             for (std::uint64_t p = at + 12; p + 8 <= listEnd;) {
                 std::uint8_t s[8];
                 if (r.ReadAt(p, s, 8) != 8) break;
-                const std::uint32_t strhSize = ReadLE32(s + 4);
-                if (ReadLE32(s) == kFccStrh && strhSize >= 36 && p + 8 + 36 <= listEnd) {
+                const std::uint32_t chunkSize = ReadLE32(s + 4);
+                if (!found && ReadLE32(s) == kFccStrh && chunkSize >= 36 && p + 8 + 36 <= listEnd) {
                     std::uint8_t data[kAviStreamHeaderSize] = {};
-                    const std::size_t got = r.ReadAt(p + 8, data, std::min<std::uint32_t>(strhSize, kAviStreamHeaderSize));
+                    const std::size_t got = r.ReadAt(p + 8, data, std::min<std::uint32_t>(chunkSize, kAviStreamHeaderSize));
                     h.streams.push_back({at, size, p + 8, ParseStreamHeader(data, got)});
-                    break;
+                    found = true;
+                } else if (found && ReadLE32(s) == kFccIndx) {
+                    h.superIndexOffsets.push_back(p);
                 }
-                p += 8 + PaddedSize(strhSize);
+                p += 8 + PaddedSize(chunkSize);
             }
+        } else if (id == kFccList && r.ReadAt(at + 8, c + 8, 4) == 4 && ReadLE32(c + 8) == kFccOdml) {
+            std::uint8_t d[8];
+            if (at + 24 <= h.end && r.ReadAt(at + 12, d, 8) == 8 && ReadLE32(d) == kFccDmlh && ReadLE32(d + 4) >= 4)
+                h.odmlFramesOffset = at + 20;
         }
         at = next;
     }
@@ -393,28 +445,51 @@ namespace {
 std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<void(const Chunk&)>& visit) {
     MoviWalk& w = job.walk;
     w = {};
-    const auto list = FindMoviList(job.movi);
+    auto list = FindMoviList(job.movi);
     if (!list) return 0;
     w.chunksStart = list->offset + 12;
-    // A cut-off recording's movi list has the size 0: its chunks run to the end of the file.
-    const std::uint64_t declaredEnd = list->offset + 8 + std::uint64_t{list->size};
-    const std::uint64_t limit = list->size == 0 ? job.movi.Size() : std::min(declaredEnd, job.movi.Size());
+    // Once the first RIFF part was closed (its size written), further OpenDML parts may follow
+    // it; their movi lists hold standard index chunks, which are passed over.
+    const HeaderLayout& h = job.layout;
+    const bool closed = h.riffSize != 0 && 8 + std::uint64_t{h.riffSize} >= h.end;
+    std::uint64_t partEnd = closed ? 8 + std::uint64_t{h.riffSize} - h.end : 0;
     std::uint64_t at = w.chunksStart;
-    while (const auto chunk = ChunkAt(job.movi, at, limit)) {
-        const int stream = ChunkStream(chunk->id);
-        if (stream >= 0) {
-            if (w.streamChunks.size() <= static_cast<std::size_t>(stream)) {
-                w.streamChunks.resize(static_cast<std::size_t>(stream) + 1);
-                w.streamBytes.resize(static_cast<std::size_t>(stream) + 1);
+    for (;;) {
+        // A cut-off recording's movi list has the size 0: its chunks run to the end of the file.
+        const std::uint64_t declaredEnd = list->offset + 8 + std::uint64_t{list->size};
+        const std::uint64_t limit = list->size == 0 ? job.movi.Size() : std::min(declaredEnd, job.movi.Size());
+        std::uint64_t from = at;
+        for (;;) {
+            if (const auto chunk = ChunkAt(job.movi, at, limit)) {
+                const int stream = ChunkStream(chunk->id);
+                if (stream >= 0) {
+                    if (w.streamChunks.size() <= static_cast<std::size_t>(stream)) {
+                        w.streamChunks.resize(static_cast<std::size_t>(stream) + 1);
+                        w.streamBytes.resize(static_cast<std::size_t>(stream) + 1);
+                    }
+                    ++w.streamChunks[static_cast<std::size_t>(stream)];
+                    w.streamBytes[static_cast<std::size_t>(stream)] += chunk->size;
+                }
+                ++w.chunks;
+                w.dataBytes += chunk->next - chunk->at;
+                if (visit) visit(*chunk);
+                at = chunk->next;
+                job.movi.DoneBefore(at);
+                continue;
             }
-            ++w.streamChunks[static_cast<std::size_t>(stream)];
-            w.streamBytes[static_cast<std::size_t>(stream)] += chunk->size;
+            const auto skipped = closed ? SkippableChunkAt(job.movi, at, limit) : std::nullopt;
+            if (!skipped) break;
+            if (at > from) w.ranges.push_back({from, at});
+            from = at = *skipped;
         }
-        ++w.chunks;
-        w.dataBytes += chunk->next - chunk->at;
-        if (visit) visit(*chunk);
-        at = chunk->next;
-        job.movi.DoneBefore(at);
+        if (at > from) w.ranges.push_back({from, at});
+        // The next part, after a movi list that was walked to its end.
+        if (!closed || list->size == 0 || at != declaredEnd) break;
+        const auto part = OdmlPartAt(job.movi, partEnd);
+        if (!part) break;
+        list = part->movi;
+        partEnd = part->end;
+        at = list->offset + 12;
     }
     w.chunksEnd = at;
     return w.dataBytes;
@@ -448,6 +523,7 @@ bool Repair(RebuildJob& job) {
     for (std::size_t i = 0; i < h.streams.size(); ++i) patches[h.streams[i].headerOffset + 32] = StreamLength(job, i);
     if (job.addSilence) patches[h.mainHeaderOffset + 24] = 3;  // stream count
     else if (kept != h.streams.size()) patches[h.mainHeaderOffset + 24] = kept;
+    PatchOdmlHeader(h, videoChunks, patches);
     return WriteHeader(job, std::move(patches), job.addSilence, silence.chunks * kSilentSamplesPerChunk, drop) &&
            MoviCopy(job, job.addSilence, silence.frameTime, silence.chunks, StreamNumbers(job.addSilence, drop)).Run() &&
            Finish(job);
@@ -460,6 +536,7 @@ bool AddSilence(RebuildJob& job, std::uint32_t /*riffSize: the sizes are counted
     if (WalkMovi(job) == 0) return Fail(job, "no intact chunk in the movi list");
     std::map<std::uint64_t, std::uint32_t> patches;
     patches[h.mainHeaderOffset + 24] = 3;  // stream count; total frames stay as they are
+    PatchOdmlHeader(h, job.walk.streamChunks.empty() ? 0 : job.walk.streamChunks[0], patches);
     const std::vector<bool> keepAll(h.streams.size(), false);
     return WriteHeader(job, std::move(patches), true, plan->chunks * kSilentSamplesPerChunk, keepAll) &&
            MoviCopy(job, true, plan->frameTime, plan->chunks, StreamNumbers(true, keepAll)).Run() && Finish(job);
@@ -528,6 +605,7 @@ InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& ta
     });
     if (cancelled) return failed(kRebuildCancelled);
     if (found == 0) return failed("no intact chunk in the movi list");
+    if (job.walk.ranges.size() > 1) return InPlaceRepair::NotInPlace;  // chunks to move together
     const std::uint32_t videoChunks = job.walk.streamChunks.empty() ? 0 : job.walk.streamChunks[0];
     if (videoChunks == 0) return failed("no intact video frame");
     for (std::size_t i = 1; i < h.streams.size(); ++i)  // a stream to leave out: not in place
