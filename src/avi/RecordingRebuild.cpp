@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -35,32 +36,38 @@ bool IsMoviChunkType(FourCC id) {
     return ChunkTypeIs(id, "dc") || ChunkTypeIs(id, "tx") || ChunkTypeIs(id, "wb");
 }
 
-bool ValidChunkHeaderAt(const MappedFile& r, std::uint64_t at, std::uint64_t limit) {
-    std::uint8_t h[8];
-    return at + 8 <= limit && r.ReadAt(at, h, 8) == 8 && IsMoviChunkType(ReadLE32(h));
-}
-
 struct Chunk {
     FourCC id = 0;
     std::uint32_t size = 0;
     std::uint64_t at = 0;    // chunk header
     std::uint64_t next = 0;  // the chunk after it
+    std::uint8_t first[8] = {};  // the first data bytes (as many as the chunk has)
+    bool padZero = false;        // an odd chunk's pad byte is there and 0
 };
 
-// The intact chunk at `at`, or nothing when it is damaged or cut short.
+// The intact chunk at `at`, or nothing when it is damaged or cut short. A few bytes are read
+// around it (its header and first data bytes, and after an odd chunk its pad byte and what
+// follows), never its data.
 std::optional<Chunk> ChunkAt(const MappedFile& r, std::uint64_t at, std::uint64_t limit) {
-    std::uint8_t h[8];
-    if (at + 8 > limit || r.ReadAt(at, h, 8) != 8) return std::nullopt;
-    Chunk c{ReadLE32(h), ReadLE32(h + 4), at, 0};
+    std::uint8_t h[16];
+    if (at + 8 > limit || r.ReadAt(at, h, 16) < 8) return std::nullopt;
+    Chunk c{ReadLE32(h), ReadLE32(h + 4), at, 0, {}, false};
     if (!IsMoviChunkType(c.id)) return std::nullopt;
     const std::uint64_t dataEnd = at + 8 + c.size;
     if (dataEnd > limit) return std::nullopt;
+    std::memcpy(c.first, h + 8, std::min<std::uint32_t>(c.size, 8));
     c.next = dataEnd + (c.size & 1);
     if (c.size & 1) {
         // An odd chunk whose data are all there is intact even without its pad byte: at the
         // very end of a cut recording, or from a writer that leaves pad bytes out.
+        std::uint8_t after[9];
+        const std::size_t got = r.ReadAt(dataEnd, after, 9);
+        const auto validAt = [&](std::uint64_t p, std::size_t k) {
+            return p + 8 <= limit && got >= k + 8 && IsMoviChunkType(ReadLE32(after + k));
+        };
         if (c.next > limit) c.next = dataEnd;
-        else if (!ValidChunkHeaderAt(r, c.next, limit) && ValidChunkHeaderAt(r, dataEnd, limit)) c.next = dataEnd;
+        else if (!validAt(dataEnd + 1, 1) && validAt(dataEnd, 0)) c.next = dataEnd;
+        c.padZero = c.next > dataEnd && got >= 1 && after[0] == 0;
     }
     return c;
 }
@@ -229,11 +236,6 @@ private:
                 if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
                 if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
                 if (!CopyChunk(*chunk)) return false;
-                // Pages go back once the writer has written them: it holds up to
-                // kMaxReferencedBytes of the mapping, which must not be mapped in again after
-                // they were given back.
-                constexpr std::uint64_t lag = 2 * BufferedWriter::kMaxReferencedBytes;
-                job_.movi.DoneBefore(at > lag ? at - lag : 0);
                 at = chunk->next;
             }
         }
@@ -254,21 +256,26 @@ private:
     bool CopyChunk(const Chunk& c) {
         const int stream = ChunkStream(c.id);
         const FourCC id = stream >= 0 ? Renumbered(c.id, numbers_[static_cast<std::size_t>(stream)]) : c.id;
-        const std::uint8_t* data = job_.movi.Data() + c.at + 8;
-        const std::uint32_t flags = IndexFlags(c.id, data, c.size);
-        const std::uint64_t dataEnd = c.at + 8 + c.size;
+        const std::uint32_t flags = IndexFlags(c.id, c.first, c.size);
         // Unchanged: the same id, and an even size or a zero pad byte that is there.
-        const bool same = moviFd_ >= 0 && id == c.id && (!(c.size & 1) || (c.next == dataEnd + 1 && data[c.size] == 0));
+        const bool same = moviFd_ >= 0 && id == c.id && (!(c.size & 1) || c.padZero);
         if (same) {
             if (runBytes_ > 0 && runFrom_ + runBytes_ != c.at && !FlushRun()) return false;
             if (runBytes_ == 0) runFrom_ = c.at;
             runBytes_ += c.next - c.at;
         } else {
-            // The data go from the mapped work file straight to the target, without a copy here.
+            // A renumbered chunk (the text stream's, small) or one whose pad byte is mended.
             static constexpr std::uint8_t pad = 0;
-            if (!FlushRun() || !job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size) ||
-                !job_.target.WriteRef(data, c.size) || ((c.size & 1) && !job_.target.Write(&pad, 1)))
+            if (!FlushRun() || !job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size))
                 return Fail(job_, "cannot write the target");
+            for (std::uint64_t done = 0; done < c.size;) {
+                buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(c.size - done, kPieceBytes)));
+                if (job_.movi.ReadAt(c.at + 8 + done, buffer_.data(), buffer_.size()) != buffer_.size())
+                    return Fail(job_, "movi work file changed during the rebuild");
+                if (!job_.target.Write(buffer_.data(), buffer_.size())) return Fail(job_, "cannot write the target");
+                done += buffer_.size();
+            }
+            if ((c.size & 1) && !job_.target.Write(&pad, 1)) return Fail(job_, "cannot write the target");
         }
         if (!AddIndexEntry(job_, id, flags, offset_, c.size)) return false;
         offset_ += 8 + PaddedSize(c.size);
@@ -596,11 +603,11 @@ InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& ta
         if (lastMissesPad) ++missingPads;
         std::uint8_t e[16];
         WriteLE32(e, c.id);
-        WriteLE32(e + 4, IndexFlags(c.id, job.movi.Data() + c.at + 8, c.size));
+        WriteLE32(e + 4, IndexFlags(c.id, c.first, c.size));
         WriteLE32(e + 8, static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, kMaxRiffBytes)));
         WriteLE32(e + 12, c.size);
         index.insert(index.end(), e, e + 16);
-        if ((c.size & 1) && c.next > dataEnd && job.movi.Data()[dataEnd] != 0) padsToClear.push_back(h.end + dataEnd);
+        if ((c.size & 1) && c.next > dataEnd && !c.padZero) padsToClear.push_back(h.end + dataEnd);
         offset += 8 + PaddedSize(c.size);
     });
     if (cancelled) return failed(kRebuildCancelled);
