@@ -210,13 +210,18 @@ bool AddIndexEntry(RebuildJob& job, FourCC id, std::uint32_t flags, std::uint64_
     return job.index.Write(e, 16) || Fail(job, "cannot write the index work file");
 }
 
+// The walk of the movi list, with `visit` seeing each intact chunk as it is counted; a visit
+// that returns false ends the walk.
+std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<bool(const Chunk&)>& visit);
+
 class MoviCopy {
 public:
-    // `numbers` gives each stream its number in the rebuilt file.
+    // `numbers` gives each stream its number in the rebuilt file. With `walk`, the copy walks
+    // the movi list itself, in the same pass; otherwise it copies the chunks of job.walk.
     MoviCopy(RebuildJob& job, bool addSilence, std::uint64_t frameTime, std::uint32_t silentChunks,
-             std::vector<int> numbers)
+             std::vector<int> numbers, bool walk = false)
         : job_(job), addSilence_(addSilence), frameTime_(frameTime), silentChunks_(silentChunks),
-          numbers_(std::move(numbers)) {}
+          numbers_(std::move(numbers)), walk_(walk) {}
 
     bool Run() {
         listAt_ = job_.target.Position();
@@ -230,7 +235,18 @@ public:
 
 private:
     bool CopyChunks() {
-        for (const MoviWalk::Range& range : job_.walk.ranges) {
+        if (walk_) {
+            bool ok = true;
+            WalkMoviVisiting(job_, [&](const Chunk& chunk) {
+                if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) ok = Fail(job_, kRebuildCancelled);
+                ok = ok && CopyChunk(chunk);
+                return ok;
+            });
+            if (!ok) return false;
+            if (job_.walk.chunks == 0) return Fail(job_, "no intact chunk in the movi list");
+        }
+        const std::vector<MoviWalk::Range> none;
+        for (const MoviWalk::Range& range : walk_ ? none : job_.walk.ranges) {
             for (std::uint64_t at = range.from; at < range.to;) {
                 const auto chunk = ChunkAt(job_.movi, at, range.to);
                 if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
@@ -334,6 +350,7 @@ private:
     std::uint64_t listAt_ = 0;
     std::vector<int> numbers_;
     std::vector<std::uint8_t> buffer_;
+    bool walk_;
     int moviFd_ = -1;             // the movi work file, for runs copied in the kernel
     std::uint64_t runFrom_ = 0;   // the run of unchanged chunks not written yet
     std::uint64_t runBytes_ = 0;
@@ -390,9 +407,10 @@ std::uint32_t StreamLength(const RebuildJob& job, std::size_t stream) {
 // The OpenDML fields of the header: the super indexes point at the standard indexes of the
 // recording that was read, not of the rebuilt one (a plain AVI with an idx1), so each becomes
 // padding; the total frame count is the video chunks kept.
-void PatchOdmlHeader(const HeaderLayout& h, std::uint32_t videoChunks, std::map<std::uint64_t, std::uint32_t>& patches) {
+void PatchOdmlHeader(const HeaderLayout& h, std::optional<std::uint32_t> videoChunks,
+                     std::map<std::uint64_t, std::uint32_t>& patches) {
     for (const std::uint64_t at : h.superIndexOffsets) patches[at] = kFccJunk;
-    if (h.odmlFramesOffset != 0) patches[h.odmlFramesOffset] = videoChunks;
+    if (h.odmlFramesOffset != 0 && videoChunks) patches[h.odmlFramesOffset] = *videoChunks;
 }
 
 }  // namespace
@@ -448,8 +466,7 @@ bool ReadHeaderLayout(RebuildJob& job) {
 
 namespace {
 
-// The walk of the movi list, with `visit` seeing each intact chunk as it is counted.
-std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<void(const Chunk&)>& visit) {
+std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<bool(const Chunk&)>& visit) {
     MoviWalk& w = job.walk;
     w = {};
     auto list = FindMoviList(job.movi);
@@ -479,10 +496,13 @@ std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<void(const C
                 }
                 ++w.chunks;
                 w.dataBytes += chunk->next - chunk->at;
-                if (visit) visit(*chunk);
+                const bool more = !visit || visit(*chunk);
                 at = chunk->next;
                 job.movi.DoneBefore(at);
-                continue;
+                if (more) continue;
+                w.ranges.push_back({from, at});
+                w.chunksEnd = at;
+                return w.dataBytes;
             }
             const auto skipped = closed ? SkippableChunkAt(job.movi, at, limit) : std::nullopt;
             if (!skipped) break;
@@ -540,13 +560,13 @@ bool AddSilence(RebuildJob& job, std::uint32_t /*riffSize: the sizes are counted
     const HeaderLayout& h = job.layout;
     const auto plan = PlanSilence(h.streams[0].header.length, h.streams[0].header);
     if (!plan) return Fail(job, "the video stream's frame rate is unreadable");
-    if (WalkMovi(job) == 0) return Fail(job, "no intact chunk in the movi list");
+    // One pass: nothing in the header depends on the walk, which goes along with the copy.
     std::map<std::uint64_t, std::uint32_t> patches;
     patches[h.mainHeaderOffset + 24] = 3;  // stream count; total frames stay as they are
-    PatchOdmlHeader(h, job.walk.streamChunks.empty() ? 0 : job.walk.streamChunks[0], patches);
+    PatchOdmlHeader(h, std::nullopt, patches);
     const std::vector<bool> keepAll(h.streams.size(), false);
     return WriteHeader(job, std::move(patches), true, plan->chunks * kSilentSamplesPerChunk, keepAll) &&
-           MoviCopy(job, true, plan->frameTime, plan->chunks, StreamNumbers(true, keepAll)).Run() && Finish(job);
+           MoviCopy(job, true, plan->frameTime, plan->chunks, StreamNumbers(true, keepAll), true).Run() && Finish(job);
 }
 
 namespace {
@@ -609,6 +629,7 @@ InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& ta
         index.insert(index.end(), e, e + 16);
         if ((c.size & 1) && c.next > dataEnd && !c.padZero) padsToClear.push_back(h.end + dataEnd);
         offset += 8 + PaddedSize(c.size);
+        return !cancelled;
     });
     if (cancelled) return failed(kRebuildCancelled);
     if (found == 0) return failed("no intact chunk in the movi list");
