@@ -23,6 +23,7 @@ constexpr std::size_t kTextTypeOffset = 232;      // first byte of the second st
 constexpr std::size_t kStreamCountOffset = 56;
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr int kMaxRiffParts = 1 << 16;
+constexpr int kMaxHeaderChunks = 4096;
 
 // Reads until `size` bytes came or the reader ends.
 std::size_t ReadUpTo(RecordingReader& reader, std::uint8_t* buffer, std::size_t size) {
@@ -76,10 +77,26 @@ private:
     int fd_ = -1;
 };
 
-// Whether the RIFF parts of a recording on disk run past its end: an OpenDML recording (a
-// "RIFF AVI " part and "RIFF AVIX" parts after it) or a plain one cut off after its sizes were
-// written. The camera's own recordings are one part that ends with the file.
-bool RiffPartsCut(const std::string& path) {
+// Whether the header list holds an OpenDML header ("LIST odml").
+bool HasOdmlHeader(int fd) {
+    std::uint8_t h[12];
+    if (::pread(fd, h, 12, 12) != 12 || ReadLE32(h) != MakeFourCC("LIST") || ReadLE32(h + 8) != MakeFourCC("hdrl"))
+        return false;
+    const std::uint64_t end = 20 + std::uint64_t{ReadLE32(h + 4)};
+    std::uint64_t at = 24;
+    for (int i = 0; i < kMaxHeaderChunks && at + 12 <= end; ++i) {
+        if (::pread(fd, h, 12, static_cast<off_t>(at)) != 12) return false;
+        if (ReadLE32(h) == MakeFourCC("LIST") && ReadLE32(h + 8) == MakeFourCC("odml")) return true;
+        at += 8 + std::uint64_t{ReadLE32(h + 4)} + (ReadLE32(h + 4) & 1);
+    }
+    return false;
+}
+
+// Whether an OpenDML recording on disk (a "RIFF AVI " part, then "RIFF AVIX" parts) was cut
+// off after its first part was closed: one of its parts runs past the end of the file. The
+// camera's own recordings are one part without an OpenDML header, and are left to the RIFF
+// size.
+bool OdmlPartsCut(const std::string& path) {
     if (path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -95,7 +112,7 @@ bool RiffPartsCut(const std::string& path) {
         const std::uint32_t riffSize = ReadLE32(h + 4);
         at += 8 + std::uint64_t{riffSize} + (riffSize & 1);
         if (riffSize == 0 || at > size) {
-            cut = true;
+            cut = part > 0 || HasOdmlHeader(fd);
             break;
         }
     }
@@ -171,7 +188,7 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
                                ReadLE32(head.data() + kStreamCountOffset) == 2;
     // Cut off: by power loss while the camera recorded (RIFF size 0), or after the first RIFF
     // part was closed (an OpenDML recording on disk whose parts run past its end).
-    const bool cutOff = riffSize == 0 || RiffPartsCut(reader.DiskPath());
+    const bool cutOff = riffSize == 0 || OdmlPartsCut(reader.DiskPath());
     if (!cutOff && !twoStreamText) return {PreparedRecording::Play::Original, {}, {}};
 
     std::error_code ec;
