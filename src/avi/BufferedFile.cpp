@@ -105,6 +105,8 @@ MappedFile::~MappedFile() { Close(); }
 
 void MappedFile::Close() {
     if (map_) ::munmap(map_, static_cast<std::size_t>(mapSize_));
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     map_ = nullptr;
     data_ = nullptr;
     size_ = mapSize_ = from_ = releasedTo_ = 0;
@@ -133,7 +135,7 @@ bool MappedFile::Open(const std::string& path, std::uint64_t from) {
         map_ = static_cast<std::uint8_t*>(map);
         data_ = map_ + from;
     }
-    ::close(fd);
+    fd_ = fd;
     return true;
 }
 
@@ -150,9 +152,7 @@ void MappedFile::DoneBefore(std::uint64_t offset) {
 
 std::size_t MappedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
     if (offset >= size_ || size == 0) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
-    std::memcpy(buffer, data_ + offset, n);
-    return n;
+    return PreadFully(fd_, from_ + offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)));
 }
 
 BufferedWriter::~BufferedWriter() { Close(); }

@@ -49,7 +49,8 @@ public:
     void Close();
     std::uint64_t Size() const { return size_; }
     const std::uint8_t* Data() const { return data_; }
-    // Exact-or-less copy at `offset`, like a read.
+    // Exact-or-less copy at `offset`, like a read. It reads the file, not the mapping: a walk
+    // that looks at a few bytes of each chunk then maps no pages in.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
     // The bytes before `offset` are done with for now: their pages leave the process's memory
     // (a later read maps them again from the page cache). Called as a walk goes, it keeps the
@@ -57,6 +58,7 @@ public:
     void DoneBefore(std::uint64_t offset);
 
 private:
+    int fd_ = -1;
     std::uint8_t* map_ = nullptr;  // the whole file
     std::uint64_t mapSize_ = 0;
     std::uint64_t from_ = 0;

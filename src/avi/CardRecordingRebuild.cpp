@@ -22,6 +22,8 @@ constexpr std::size_t kKernelCopyPieceBytes = std::size_t{64} << 20;
 constexpr std::size_t kTextTypeOffset = 232;      // first byte of the second stream's type
 constexpr std::size_t kStreamCountOffset = 56;
 constexpr std::size_t kMaxNameBytes = 200;
+constexpr int kMaxRiffParts = 1 << 16;
+constexpr int kMaxHeaderChunks = 4096;
 
 // Reads until `size` bytes came or the reader ends.
 std::size_t ReadUpTo(RecordingReader& reader, std::uint8_t* buffer, std::size_t size) {
@@ -74,6 +76,49 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Whether the header list holds an OpenDML header ("LIST odml").
+bool HasOdmlHeader(int fd) {
+    std::uint8_t h[12];
+    if (::pread(fd, h, 12, 12) != 12 || ReadLE32(h) != MakeFourCC("LIST") || ReadLE32(h + 8) != MakeFourCC("hdrl"))
+        return false;
+    const std::uint64_t end = 20 + std::uint64_t{ReadLE32(h + 4)};
+    std::uint64_t at = 24;
+    for (int i = 0; i < kMaxHeaderChunks && at + 12 <= end; ++i) {
+        if (::pread(fd, h, 12, static_cast<off_t>(at)) != 12) return false;
+        if (ReadLE32(h) == MakeFourCC("LIST") && ReadLE32(h + 8) == MakeFourCC("odml")) return true;
+        at += 8 + std::uint64_t{ReadLE32(h + 4)} + (ReadLE32(h + 4) & 1);
+    }
+    return false;
+}
+
+// Whether an OpenDML recording on disk (a "RIFF AVI " part, then "RIFF AVIX" parts) was cut
+// off after its first part was closed: one of its parts runs past the end of the file. The
+// camera's own recordings are one part without an OpenDML header, and are left to the RIFF
+// size.
+bool OdmlPartsCut(const std::string& path) {
+    if (path.empty()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(end, 0));
+    bool cut = false;
+    std::uint64_t at = 0;
+    for (int part = 0; part < kMaxRiffParts && at + 12 <= size; ++part) {
+        std::uint8_t h[12];
+        if (::pread(fd, h, 12, static_cast<off_t>(at)) != 12 || ReadLE32(h) != MakeFourCC("RIFF") ||
+            ReadLE32(h + 8) != MakeFourCC(part == 0 ? "AVI " : "AVIX"))
+            break;
+        const std::uint32_t riffSize = ReadLE32(h + 4);
+        at += 8 + std::uint64_t{riffSize} + (riffSize & 1);
+        if (riffSize == 0 || at > size) {
+            cut = part > 0 || HasOdmlHeader(fd);
+            break;
+        }
+    }
+    ::close(fd);
+    return cut;
+}
 
 PreparedRecording Failed(std::string why) { return {PreparedRecording::Play::Failed, {}, std::move(why)}; }
 
@@ -141,16 +186,19 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
     const std::uint32_t riffSize = ReadLE32(head.data() + 4);
     const bool twoStreamText = head.size() > kTextTypeOffset && head[kTextTypeOffset] == 't' &&
                                ReadLE32(head.data() + kStreamCountOffset) == 2;
-    if (riffSize != 0 && !twoStreamText) return {PreparedRecording::Play::Original, {}, {}};
+    // Cut off: by power loss while the camera recorded (RIFF size 0), or after the first RIFF
+    // part was closed (an OpenDML recording on disk whose parts run past its end).
+    const bool cutOff = riffSize == 0 || OdmlPartsCut(reader.DiskPath());
+    if (!cutOff && !twoStreamText) return {PreparedRecording::Play::Original, {}, {}};
 
     std::error_code ec;
     fs::create_directories(scratchFolder, ec);
     const std::string base = scratchFolder + "/" + ScratchFileName(fileName);
     const std::string headerPath = base + "_hdlr";
     const std::string moviPath = base + "_movi";
-    const std::string target = base + (riffSize != 0 ? "_AddAudio.avi" : "_REPAIR.avi");
+    const std::string target = base + (!cutOff ? "_AddAudio.avi" : "_REPAIR.avi");
 
-    if (riffSize != 0 && IsCompleteRecording(target)) return {PreparedRecording::Play::Rebuilt, target, {}};
+    if (!cutOff && IsCompleteRecording(target)) return {PreparedRecording::Play::Rebuilt, target, {}};
     for (const std::string& path : {headerPath, moviPath, target}) fs::remove(path, ec);
 
     // A cut-off recording that needs no silence is repaired in place: the recording is read
@@ -219,7 +267,7 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
     }
     const std::string& moviSource = disk.empty() ? moviPath : disk;
     const std::uint64_t moviFrom = disk.empty() && !inPlace ? 0 : headerBytes;
-    if (!RebuildRecording(headerPath, moviSource, target, twoStreamText, riffSize, &error, cancel, moviFrom)) {
+    if (!RebuildRecording(headerPath, moviSource, target, twoStreamText, cutOff ? 0 : riffSize, &error, cancel, moviFrom)) {
         if (error == kRebuildCancelled) {
             removeAll();
             return Failed(kRebuildCancelled);

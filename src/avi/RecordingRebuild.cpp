@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -35,32 +36,38 @@ bool IsMoviChunkType(FourCC id) {
     return ChunkTypeIs(id, "dc") || ChunkTypeIs(id, "tx") || ChunkTypeIs(id, "wb");
 }
 
-bool ValidChunkHeaderAt(const MappedFile& r, std::uint64_t at, std::uint64_t limit) {
-    std::uint8_t h[8];
-    return at + 8 <= limit && r.ReadAt(at, h, 8) == 8 && IsMoviChunkType(ReadLE32(h));
-}
-
 struct Chunk {
     FourCC id = 0;
     std::uint32_t size = 0;
     std::uint64_t at = 0;    // chunk header
     std::uint64_t next = 0;  // the chunk after it
+    std::uint8_t first[8] = {};  // the first data bytes (as many as the chunk has)
+    bool padZero = false;        // an odd chunk's pad byte is there and 0
 };
 
-// The intact chunk at `at`, or nothing when it is damaged or cut short.
+// The intact chunk at `at`, or nothing when it is damaged or cut short. A few bytes are read
+// around it (its header and first data bytes, and after an odd chunk its pad byte and what
+// follows), never its data.
 std::optional<Chunk> ChunkAt(const MappedFile& r, std::uint64_t at, std::uint64_t limit) {
-    std::uint8_t h[8];
-    if (at + 8 > limit || r.ReadAt(at, h, 8) != 8) return std::nullopt;
-    Chunk c{ReadLE32(h), ReadLE32(h + 4), at, 0};
+    std::uint8_t h[16];
+    if (at + 8 > limit || r.ReadAt(at, h, 16) < 8) return std::nullopt;
+    Chunk c{ReadLE32(h), ReadLE32(h + 4), at, 0, {}, false};
     if (!IsMoviChunkType(c.id)) return std::nullopt;
     const std::uint64_t dataEnd = at + 8 + c.size;
     if (dataEnd > limit) return std::nullopt;
+    std::memcpy(c.first, h + 8, std::min<std::uint32_t>(c.size, 8));
     c.next = dataEnd + (c.size & 1);
     if (c.size & 1) {
         // An odd chunk whose data are all there is intact even without its pad byte: at the
         // very end of a cut recording, or from a writer that leaves pad bytes out.
+        std::uint8_t after[9];
+        const std::size_t got = r.ReadAt(dataEnd, after, 9);
+        const auto validAt = [&](std::uint64_t p, std::size_t k) {
+            return p + 8 <= limit && got >= k + 8 && IsMoviChunkType(ReadLE32(after + k));
+        };
         if (c.next > limit) c.next = dataEnd;
-        else if (!ValidChunkHeaderAt(r, c.next, limit) && ValidChunkHeaderAt(r, dataEnd, limit)) c.next = dataEnd;
+        else if (!validAt(dataEnd + 1, 1) && validAt(dataEnd, 0)) c.next = dataEnd;
+        c.padZero = c.next > dataEnd && got >= 1 && after[0] == 0;
     }
     return c;
 }
@@ -70,11 +77,11 @@ struct MoviList {
     std::uint32_t size = 0;
 };
 
-// The movi list is found by walking the top-level chunks: it normally comes first, but a
-// writer may put other chunks (JUNK) before it.
-std::optional<MoviList> FindMoviList(const MappedFile& r) {
-    std::uint64_t at = 0;
-    for (int i = 0; i < kMaxTopLevelChunks; ++i) {
+// The movi list among the chunks in [from, to): it normally comes first, but a writer may put
+// other chunks (JUNK) before it.
+std::optional<MoviList> FindMoviListIn(const MappedFile& r, std::uint64_t from, std::uint64_t to) {
+    std::uint64_t at = from;
+    for (int i = 0; i < kMaxTopLevelChunks && at + 12 <= to; ++i) {
         std::uint8_t h[12];
         if (r.ReadAt(at, h, 12) != 12) return std::nullopt;
         if (ReadLE32(h) == kFccList && ReadLE32(h + 8) == kFccMovi) return MoviList{at, ReadLE32(h + 4)};
@@ -82,6 +89,39 @@ std::optional<MoviList> FindMoviList(const MappedFile& r) {
     }
     return std::nullopt;
 }
+
+// A further OpenDML part: its movi list, and where the part ends by its RIFF size.
+struct OdmlPart {
+    MoviList movi;
+    std::uint64_t end = 0;
+};
+
+std::optional<MoviList> FindMoviList(const MappedFile& r) { return FindMoviListIn(r, 0, r.Size()); }
+
+std::optional<OdmlPart> OdmlPartAt(const MappedFile& r, std::uint64_t at) {
+    std::uint8_t h[12];
+    if (r.ReadAt(at, h, 12) != 12 || ReadLE32(h) != kFccRiff || ReadLE32(h + 8) != kFccAvix) return std::nullopt;
+    const std::uint32_t size = ReadLE32(h + 4);
+    // A part whose size was never written runs to the end of the file.
+    const std::uint64_t end = size == 0 ? r.Size() : at + 8 + std::uint64_t{size};
+    const auto movi = FindMoviListIn(r, at + 12, std::min(end, r.Size()));
+    if (!movi) return std::nullopt;
+    return OdmlPart{*movi, end};
+}
+
+// The whole chunk at `at` when it is a standard index ("ix##") or padding, which an OpenDML
+// movi list holds beside the stream chunks: where the chunk after it starts.
+std::optional<std::uint64_t> SkippableChunkAt(const MappedFile& r, std::uint64_t at, std::uint64_t limit) {
+    std::uint8_t h[8];
+    if (at + 8 > limit || r.ReadAt(at, h, 8) != 8) return std::nullopt;
+    const FourCC id = ReadLE32(h);
+    const bool index = (id & 0xFFFFu) == ('i' | 'x' << 8);
+    if (!index && id != kFccJunk) return std::nullopt;
+    const std::uint64_t next = at + 8 + PaddedSize(ReadLE32(h + 4));
+    if (next > limit) return std::nullopt;
+    return next;
+}
+
 
 int NalType(const std::uint8_t* data, std::size_t size) { return size > 4 ? data[4] & 0x1F : -1; }
 
@@ -170,13 +210,18 @@ bool AddIndexEntry(RebuildJob& job, FourCC id, std::uint32_t flags, std::uint64_
     return job.index.Write(e, 16) || Fail(job, "cannot write the index work file");
 }
 
+// The walk of the movi list, with `visit` seeing each intact chunk as it is counted; a visit
+// that returns false ends the walk.
+std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<bool(const Chunk&)>& visit);
+
 class MoviCopy {
 public:
-    // `numbers` gives each stream its number in the rebuilt file.
+    // `numbers` gives each stream its number in the rebuilt file. With `walk`, the copy walks
+    // the movi list itself, in the same pass; otherwise it copies the chunks of job.walk.
     MoviCopy(RebuildJob& job, bool addSilence, std::uint64_t frameTime, std::uint32_t silentChunks,
-             std::vector<int> numbers)
+             std::vector<int> numbers, bool walk = false)
         : job_(job), addSilence_(addSilence), frameTime_(frameTime), silentChunks_(silentChunks),
-          numbers_(std::move(numbers)) {}
+          numbers_(std::move(numbers)), walk_(walk) {}
 
     bool Run() {
         listAt_ = job_.target.Position();
@@ -190,16 +235,25 @@ public:
 
 private:
     bool CopyChunks() {
-        for (std::uint64_t at = job_.walk.chunksStart; at < job_.walk.chunksEnd;) {
-            const auto chunk = ChunkAt(job_.movi, at, job_.walk.chunksEnd);
-            if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
-            if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
-            if (!CopyChunk(*chunk)) return false;
-            // Pages go back once the writer has written them: it holds up to kMaxReferencedBytes
-            // of the mapping, which must not be mapped in again after they were given back.
-            constexpr std::uint64_t lag = 2 * BufferedWriter::kMaxReferencedBytes;
-            job_.movi.DoneBefore(at > lag ? at - lag : 0);
-            at = chunk->next;
+        if (walk_) {
+            bool ok = true;
+            WalkMoviVisiting(job_, [&](const Chunk& chunk) {
+                if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) ok = Fail(job_, kRebuildCancelled);
+                ok = ok && CopyChunk(chunk);
+                return ok;
+            });
+            if (!ok) return false;
+            if (job_.walk.chunks == 0) return Fail(job_, "no intact chunk in the movi list");
+        }
+        const std::vector<MoviWalk::Range> none;
+        for (const MoviWalk::Range& range : walk_ ? none : job_.walk.ranges) {
+            for (std::uint64_t at = range.from; at < range.to;) {
+                const auto chunk = ChunkAt(job_.movi, at, range.to);
+                if (!chunk) return Fail(job_, "movi work file changed during the rebuild");
+                if (job_.cancel && job_.cancel->load(std::memory_order_relaxed)) return Fail(job_, kRebuildCancelled);
+                if (!CopyChunk(*chunk)) return false;
+                at = chunk->next;
+            }
         }
         while (addSilence_ && silentWritten_ < silentChunks_)
             if (!WriteSilentChunk()) return false;
@@ -218,21 +272,26 @@ private:
     bool CopyChunk(const Chunk& c) {
         const int stream = ChunkStream(c.id);
         const FourCC id = stream >= 0 ? Renumbered(c.id, numbers_[static_cast<std::size_t>(stream)]) : c.id;
-        const std::uint8_t* data = job_.movi.Data() + c.at + 8;
-        const std::uint32_t flags = IndexFlags(c.id, data, c.size);
-        const std::uint64_t dataEnd = c.at + 8 + c.size;
+        const std::uint32_t flags = IndexFlags(c.id, c.first, c.size);
         // Unchanged: the same id, and an even size or a zero pad byte that is there.
-        const bool same = moviFd_ >= 0 && id == c.id && (!(c.size & 1) || (c.next == dataEnd + 1 && data[c.size] == 0));
+        const bool same = moviFd_ >= 0 && id == c.id && (!(c.size & 1) || c.padZero);
         if (same) {
             if (runBytes_ > 0 && runFrom_ + runBytes_ != c.at && !FlushRun()) return false;
             if (runBytes_ == 0) runFrom_ = c.at;
             runBytes_ += c.next - c.at;
         } else {
-            // The data go from the mapped work file straight to the target, without a copy here.
+            // A renumbered chunk (the text stream's, small) or one whose pad byte is mended.
             static constexpr std::uint8_t pad = 0;
-            if (!FlushRun() || !job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size) ||
-                !job_.target.WriteRef(data, c.size) || ((c.size & 1) && !job_.target.Write(&pad, 1)))
+            if (!FlushRun() || !job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size))
                 return Fail(job_, "cannot write the target");
+            for (std::uint64_t done = 0; done < c.size;) {
+                buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(c.size - done, kPieceBytes)));
+                if (job_.movi.ReadAt(c.at + 8 + done, buffer_.data(), buffer_.size()) != buffer_.size())
+                    return Fail(job_, "movi work file changed during the rebuild");
+                if (!job_.target.Write(buffer_.data(), buffer_.size())) return Fail(job_, "cannot write the target");
+                done += buffer_.size();
+            }
+            if ((c.size & 1) && !job_.target.Write(&pad, 1)) return Fail(job_, "cannot write the target");
         }
         if (!AddIndexEntry(job_, id, flags, offset_, c.size)) return false;
         offset_ += 8 + PaddedSize(c.size);
@@ -291,6 +350,7 @@ private:
     std::uint64_t listAt_ = 0;
     std::vector<int> numbers_;
     std::vector<std::uint8_t> buffer_;
+    bool walk_;
     int moviFd_ = -1;             // the movi work file, for runs copied in the kernel
     std::uint64_t runFrom_ = 0;   // the run of unchanged chunks not written yet
     std::uint64_t runBytes_ = 0;
@@ -344,6 +404,15 @@ std::uint32_t StreamLength(const RebuildJob& job, std::size_t stream) {
                       : w.streamChunks[stream];
 }
 
+// The OpenDML fields of the header: the super indexes point at the standard indexes of the
+// recording that was read, not of the rebuilt one (a plain AVI with an idx1), so each becomes
+// padding; the total frame count is the video chunks kept.
+void PatchOdmlHeader(const HeaderLayout& h, std::optional<std::uint32_t> videoChunks,
+                     std::map<std::uint64_t, std::uint32_t>& patches) {
+    for (const std::uint64_t at : h.superIndexOffsets) patches[at] = kFccJunk;
+    if (h.odmlFramesOffset != 0 && videoChunks) patches[h.odmlFramesOffset] = *videoChunks;
+}
+
 }  // namespace
 
 bool ReadHeaderLayout(RebuildJob& job) {
@@ -353,6 +422,7 @@ bool ReadHeaderLayout(RebuildJob& job) {
     if (r.ReadAt(0, b, 24) != 24 || ReadLE32(b) != kFccRiff || ReadLE32(b + 8) != kFccAvi || ReadLE32(b + 12) != kFccList ||
         ReadLE32(b + 20) != kFccHdrl)
         return Fail(job, "not an AVI recording");
+    h.riffSize = ReadLE32(b + 4);
     h.headerListSize = ReadLE32(b + 16);
     h.end = std::min<std::uint64_t>(20 + std::uint64_t{h.headerListSize}, r.Size());
     std::uint64_t at = 24;
@@ -367,18 +437,25 @@ bool ReadHeaderLayout(RebuildJob& job) {
         } else if (id == kFccList && r.ReadAt(at + 8, c + 8, 4) == 4 && ReadLE32(c + 8) == kFccStrl &&
                    h.streams.size() < kMaxStreams) {
             const std::uint64_t listEnd = std::min(next, h.end);
+            bool found = false;
             for (std::uint64_t p = at + 12; p + 8 <= listEnd;) {
                 std::uint8_t s[8];
                 if (r.ReadAt(p, s, 8) != 8) break;
-                const std::uint32_t strhSize = ReadLE32(s + 4);
-                if (ReadLE32(s) == kFccStrh && strhSize >= 36 && p + 8 + 36 <= listEnd) {
+                const std::uint32_t chunkSize = ReadLE32(s + 4);
+                if (!found && ReadLE32(s) == kFccStrh && chunkSize >= 36 && p + 8 + 36 <= listEnd) {
                     std::uint8_t data[kAviStreamHeaderSize] = {};
-                    const std::size_t got = r.ReadAt(p + 8, data, std::min<std::uint32_t>(strhSize, kAviStreamHeaderSize));
+                    const std::size_t got = r.ReadAt(p + 8, data, std::min<std::uint32_t>(chunkSize, kAviStreamHeaderSize));
                     h.streams.push_back({at, size, p + 8, ParseStreamHeader(data, got)});
-                    break;
+                    found = true;
+                } else if (found && ReadLE32(s) == kFccIndx) {
+                    h.superIndexOffsets.push_back(p);
                 }
-                p += 8 + PaddedSize(strhSize);
+                p += 8 + PaddedSize(chunkSize);
             }
+        } else if (id == kFccList && r.ReadAt(at + 8, c + 8, 4) == 4 && ReadLE32(c + 8) == kFccOdml) {
+            std::uint8_t d[8];
+            if (at + 24 <= h.end && r.ReadAt(at + 12, d, 8) == 8 && ReadLE32(d) == kFccDmlh && ReadLE32(d + 4) >= 4)
+                h.odmlFramesOffset = at + 20;
         }
         at = next;
     }
@@ -389,32 +466,57 @@ bool ReadHeaderLayout(RebuildJob& job) {
 
 namespace {
 
-// The walk of the movi list, with `visit` seeing each intact chunk as it is counted.
-std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<void(const Chunk&)>& visit) {
+std::uint64_t WalkMoviVisiting(RebuildJob& job, const std::function<bool(const Chunk&)>& visit) {
     MoviWalk& w = job.walk;
     w = {};
-    const auto list = FindMoviList(job.movi);
+    auto list = FindMoviList(job.movi);
     if (!list) return 0;
     w.chunksStart = list->offset + 12;
-    // A cut-off recording's movi list has the size 0: its chunks run to the end of the file.
-    const std::uint64_t declaredEnd = list->offset + 8 + std::uint64_t{list->size};
-    const std::uint64_t limit = list->size == 0 ? job.movi.Size() : std::min(declaredEnd, job.movi.Size());
+    // Once the first RIFF part was closed (its size written), further OpenDML parts may follow
+    // it; their movi lists hold standard index chunks, which are passed over.
+    const HeaderLayout& h = job.layout;
+    const bool closed = h.riffSize != 0 && 8 + std::uint64_t{h.riffSize} >= h.end;
+    std::uint64_t partEnd = closed ? 8 + std::uint64_t{h.riffSize} - h.end : 0;
     std::uint64_t at = w.chunksStart;
-    while (const auto chunk = ChunkAt(job.movi, at, limit)) {
-        const int stream = ChunkStream(chunk->id);
-        if (stream >= 0) {
-            if (w.streamChunks.size() <= static_cast<std::size_t>(stream)) {
-                w.streamChunks.resize(static_cast<std::size_t>(stream) + 1);
-                w.streamBytes.resize(static_cast<std::size_t>(stream) + 1);
+    for (;;) {
+        // A cut-off recording's movi list has the size 0: its chunks run to the end of the file.
+        const std::uint64_t declaredEnd = list->offset + 8 + std::uint64_t{list->size};
+        const std::uint64_t limit = list->size == 0 ? job.movi.Size() : std::min(declaredEnd, job.movi.Size());
+        std::uint64_t from = at;
+        for (;;) {
+            if (const auto chunk = ChunkAt(job.movi, at, limit)) {
+                const int stream = ChunkStream(chunk->id);
+                if (stream >= 0) {
+                    if (w.streamChunks.size() <= static_cast<std::size_t>(stream)) {
+                        w.streamChunks.resize(static_cast<std::size_t>(stream) + 1);
+                        w.streamBytes.resize(static_cast<std::size_t>(stream) + 1);
+                    }
+                    ++w.streamChunks[static_cast<std::size_t>(stream)];
+                    w.streamBytes[static_cast<std::size_t>(stream)] += chunk->size;
+                }
+                ++w.chunks;
+                w.dataBytes += chunk->next - chunk->at;
+                const bool more = !visit || visit(*chunk);
+                at = chunk->next;
+                job.movi.DoneBefore(at);
+                if (more) continue;
+                w.ranges.push_back({from, at});
+                w.chunksEnd = at;
+                return w.dataBytes;
             }
-            ++w.streamChunks[static_cast<std::size_t>(stream)];
-            w.streamBytes[static_cast<std::size_t>(stream)] += chunk->size;
+            const auto skipped = closed ? SkippableChunkAt(job.movi, at, limit) : std::nullopt;
+            if (!skipped) break;
+            if (at > from) w.ranges.push_back({from, at});
+            from = at = *skipped;
         }
-        ++w.chunks;
-        w.dataBytes += chunk->next - chunk->at;
-        if (visit) visit(*chunk);
-        at = chunk->next;
-        job.movi.DoneBefore(at);
+        if (at > from) w.ranges.push_back({from, at});
+        // The next part, after a movi list that was walked to its end.
+        if (!closed || list->size == 0 || at != declaredEnd) break;
+        const auto part = OdmlPartAt(job.movi, partEnd);
+        if (!part) break;
+        list = part->movi;
+        partEnd = part->end;
+        at = list->offset + 12;
     }
     w.chunksEnd = at;
     return w.dataBytes;
@@ -448,6 +550,7 @@ bool Repair(RebuildJob& job) {
     for (std::size_t i = 0; i < h.streams.size(); ++i) patches[h.streams[i].headerOffset + 32] = StreamLength(job, i);
     if (job.addSilence) patches[h.mainHeaderOffset + 24] = 3;  // stream count
     else if (kept != h.streams.size()) patches[h.mainHeaderOffset + 24] = kept;
+    PatchOdmlHeader(h, videoChunks, patches);
     return WriteHeader(job, std::move(patches), job.addSilence, silence.chunks * kSilentSamplesPerChunk, drop) &&
            MoviCopy(job, job.addSilence, silence.frameTime, silence.chunks, StreamNumbers(job.addSilence, drop)).Run() &&
            Finish(job);
@@ -457,12 +560,13 @@ bool AddSilence(RebuildJob& job, std::uint32_t /*riffSize: the sizes are counted
     const HeaderLayout& h = job.layout;
     const auto plan = PlanSilence(h.streams[0].header.length, h.streams[0].header);
     if (!plan) return Fail(job, "the video stream's frame rate is unreadable");
-    if (WalkMovi(job) == 0) return Fail(job, "no intact chunk in the movi list");
+    // One pass: nothing in the header depends on the walk, which goes along with the copy.
     std::map<std::uint64_t, std::uint32_t> patches;
     patches[h.mainHeaderOffset + 24] = 3;  // stream count; total frames stay as they are
+    PatchOdmlHeader(h, std::nullopt, patches);
     const std::vector<bool> keepAll(h.streams.size(), false);
     return WriteHeader(job, std::move(patches), true, plan->chunks * kSilentSamplesPerChunk, keepAll) &&
-           MoviCopy(job, true, plan->frameTime, plan->chunks, StreamNumbers(true, keepAll)).Run() && Finish(job);
+           MoviCopy(job, true, plan->frameTime, plan->chunks, StreamNumbers(true, keepAll), true).Run() && Finish(job);
 }
 
 namespace {
@@ -519,15 +623,17 @@ InPlaceRepair RepairInPlace(const std::string& headerPath, const std::string& ta
         if (lastMissesPad) ++missingPads;
         std::uint8_t e[16];
         WriteLE32(e, c.id);
-        WriteLE32(e + 4, IndexFlags(c.id, job.movi.Data() + c.at + 8, c.size));
+        WriteLE32(e + 4, IndexFlags(c.id, c.first, c.size));
         WriteLE32(e + 8, static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, kMaxRiffBytes)));
         WriteLE32(e + 12, c.size);
         index.insert(index.end(), e, e + 16);
-        if ((c.size & 1) && c.next > dataEnd && job.movi.Data()[dataEnd] != 0) padsToClear.push_back(h.end + dataEnd);
+        if ((c.size & 1) && c.next > dataEnd && !c.padZero) padsToClear.push_back(h.end + dataEnd);
         offset += 8 + PaddedSize(c.size);
+        return !cancelled;
     });
     if (cancelled) return failed(kRebuildCancelled);
     if (found == 0) return failed("no intact chunk in the movi list");
+    if (job.walk.ranges.size() > 1) return InPlaceRepair::NotInPlace;  // chunks to move together
     const std::uint32_t videoChunks = job.walk.streamChunks.empty() ? 0 : job.walk.streamChunks[0];
     if (videoChunks == 0) return failed("no intact video frame");
     for (std::size_t i = 1; i < h.streams.size(); ++i)  // a stream to leave out: not in place

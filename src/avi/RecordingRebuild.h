@@ -32,16 +32,27 @@ struct HeaderLayout {
         std::uint64_t headerOffset = 0;  // "strh" data
         AviStreamHeader header;
     };
+    std::uint32_t riffSize = 0;        // of the first RIFF part; 0 while the camera records
     std::uint32_t headerListSize = 0;  // S
     std::uint64_t end = 0;             // 20 + S, within the file
     std::uint64_t mainHeaderOffset = 0;  // "avih" data
     std::vector<Stream> streams;
+    // OpenDML: the streams' super indexes ("indx") and the total frame count in "dmlh".
+    std::vector<std::uint64_t> superIndexOffsets;  // chunk headers
+    std::uint64_t odmlFramesOffset = 0;            // 0: none
 };
 
 // What a walk of the movi list found: the intact chunks, up to the first damaged or cut one.
+// An OpenDML recording whose first RIFF part was closed goes on in further parts ("RIFF AVIX",
+// each with its movi list); the walk goes through all of them, past their standard index
+// chunks ("ix##"), so the intact chunks lie in several ranges of the movi work file.
 struct MoviWalk {
+    struct Range {
+        std::uint64_t from = 0, to = 0;
+    };
     std::uint64_t chunksStart = 0;  // first chunk header in the movi work file
     std::uint64_t chunksEnd = 0;    // where the walk stopped
+    std::vector<Range> ranges;      // the intact chunks, in file order
     std::uint64_t dataBytes = 0;    // D: bytes of intact chunks (headers, data, pads)
     std::uint32_t chunks = 0;
     std::vector<std::uint32_t> streamChunks;  // per stream number

@@ -5,6 +5,7 @@
 #include "avi/RecordingRebuild.h"
 #include "avi/SilentAudio.h"
 
+#include "OdmlAvi.h"
 #include "RecordingProbe.h"
 #include "SmallAvi.h"
 #include "TempDir.h"
@@ -27,6 +28,8 @@ PreparedRecording Prepare(const std::string& path, const std::string& scratch, c
 }
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) { return ReadLE32(&b[at]); }
+
+constexpr std::uint8_t kIndx[] = {'i', 'n', 'd', 'x'};
 
 // Inserts `bytes` zero-filled "JUNK" at `at`; with `grow` the size field at `grow` counts it.
 void InsertJunk(const std::string& path, std::size_t at, std::uint32_t bytes, std::optional<std::size_t> grow) {
@@ -368,6 +371,63 @@ TEST_F(Rebuild, DamagedRecordingsFailCleanlyAndLeaveNoTarget) {
         EXPECT_FALSE(prepared.error.empty());
         EXPECT_FALSE(fs::exists(scratch + "/bad.avi_REPAIR.avi"));
         EXPECT_FALSE(fs::exists(scratch + "/bad.avi_REPAIR.avi.idx"));
+    }
+}
+
+// An OpenDML recording (three RIFF parts, each movi list ending in standard index chunks) cut
+// after its first part was closed: its first RIFF size is intact, yet it is repaired, and the
+// rebuilt plain AVI keeps the intact frames and text packets of every part in order, indexed,
+// with no super index left pointing into the file it came from.
+TEST_F(Rebuild, ACutOpenDmlRecordingKeepsTheIntactChunksOfEveryPart) {
+    const OdmlAvi file = BuildOdmlAvi({3, 8, 10, true});
+    const std::string path = dir / "REC_20240307_090500_1.avi";
+    const auto cutAt = [&](std::uint64_t cut) {
+        WriteFileBytes(path, std::string(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    };
+    cutAt(file.bytes.size());
+    EXPECT_EQ(Prepare(path, scratch).play, PreparedRecording::Play::Original);
+
+    const struct {
+        const char* name;
+        std::uint64_t cut;
+    } cases[] = {
+        {"in a frame of the first part", file.frameOffsets[3] + 12},
+        {"in a frame of the second part", file.frameOffsets[12] + 12},
+        {"right after the third part's movi header", file.frameOffsets[16]},
+        {"in the last part's index chunks", file.standardIndex[0][2] + 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(scratch);
+        cutAt(c.cut);
+        const auto prepared = Prepare(path, scratch);
+        ASSERT_EQ(prepared.play, PreparedRecording::Play::Rebuilt) << prepared.error;
+        const Bytes out = ReadAll(prepared.path);
+        const Riff r = Walk(out);
+        std::vector<Bytes> frames, texts;
+        for (std::size_t k = 0; k < file.frameOffsets.size(); ++k) {
+            const std::uint64_t at = file.frameOffsets[k] + 8;
+            if (at + file.frameSizes[k] > c.cut) break;
+            frames.emplace_back(file.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                file.bytes.begin() + static_cast<std::ptrdiff_t>(at + file.frameSizes[k]));
+            const std::uint64_t text = at + PaddedSize(file.frameSizes[k]) + 8;
+            if (text + file.packets[k].bytes.size() > c.cut) break;
+            texts.emplace_back(file.packets[k].bytes.begin(), file.packets[k].bytes.end());
+        }
+        const auto video = r.Of("00dc");
+        const auto text = r.Of("01tx");
+        ASSERT_EQ(video.size(), frames.size());
+        ASSERT_EQ(text.size(), texts.size());
+        EXPECT_EQ(r.chunks.size(), frames.size() + texts.size());  // no index chunk came along
+        for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_TRUE(video[k]->data == frames[k]) << "frame " << k;
+        for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_TRUE(text[k]->data == texts[k]) << "text " << k;
+        EXPECT_EQ(r.main.totalFrames, frames.size());
+        EXPECT_EQ(r.headers[0].length, frames.size());
+        EXPECT_EQ(Le32(out, static_cast<std::size_t>(file.dmlh)), frames.size());
+        ASSERT_TRUE(r.hasIndex);
+        EXPECT_EQ(r.index.size(), r.chunks.size());
+        EXPECT_EQ(r.riffSize + 8, out.size());
+        EXPECT_EQ(std::search(out.begin(), out.end(), kIndx, kIndx + 4), out.end());
     }
 }
 

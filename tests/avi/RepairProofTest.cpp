@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -146,6 +148,67 @@ TEST(AddAudioProof, ACompleteSilentRecordingGetsSilenceFfmpegAccepts) {
     for (std::size_t k = 0; k < 60; ++k) EXPECT_EQ(Mark(decoded[0].pictures[k]), static_cast<int>(k));
     EXPECT_EQ(decoded[1].type, AVMEDIA_TYPE_AUDIO);
     EXPECT_EQ(decoded[1].samples, 20 * 2205);  // 2 s: n = 20 chunks of 0.1 s
+}
+
+// The picture checksums of every frame of stream 0 as FFmpeg decodes them.
+std::vector<std::string> FrameChecksums(const std::string& path) {
+    std::istringstream lines(RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -map 0:v:0 -f framemd5 - 2>&1").output);
+    std::vector<std::string> sums;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') sums.push_back(line.substr(line.rfind(',') + 1));
+    return sums;
+}
+
+// An OpenDML recording as FFmpeg's AVI muxer writes one past 1 GiB ("RIFF AVIX" parts, "indx"
+// and "ix00"), cut in the middle of a frame of its second part: the repair keeps every frame
+// before the cut, and FFmpeg reads the result without a word. Big raw frames, black but for a
+// small moving picture, reach 1 GiB in seconds; the black becomes holes on disk.
+TEST(OpenDmlRepairProof, ACutInTheSecondPartKeepsEveryFrameBeforeIt) {
+    TempDir dir;
+    const std::string path = dir / "odml.avi";
+    const auto made = RunCommand("ffmpeg -nostdin -v error -f lavfi -i "
+                                 "'testsrc2=size=64x64:rate=25,format=bgr24,pad=2048:2048:0:0:black' "
+                                 "-frames:v 96 -c:v rawvideo -f avi '" + path + "' 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    RunCommand("fallocate --dig-holes '" + path + "' 2>/dev/null");
+    const Bytes head = [&] {
+        std::ifstream in(path, std::ios::binary);
+        Bytes b(12);
+        in.read(reinterpret_cast<char*>(b.data()), 12);
+        return b;
+    }();
+    const std::uint64_t firstPartEnd = 8 + std::uint64_t{ReadLE32(&head[4])};
+    ASSERT_GT(fs::file_size(path), firstPartEnd) << "FFmpeg wrote one RIFF part only";
+
+    // Where FFmpeg finds each frame, and the first frame of the second part.
+    std::istringstream lines(RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size -of compact=p=0 '" +
+                                        path + "'").output);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> frames;  // pos, size
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = [&](const std::string& key) {
+            const auto at = line.find(key + "=");
+            return at == std::string::npos ? 0 : std::stoull(line.substr(at + key.size() + 1));
+        };
+        frames.emplace_back(field("pos"), field("size"));
+    }
+    ASSERT_EQ(frames.size(), 96u);
+    std::size_t firstOfSecond = 0;
+    while (firstOfSecond < frames.size() && frames[firstOfSecond].first < firstPartEnd) ++firstOfSecond;
+    const std::size_t kept = firstOfSecond + 4;
+    ASSERT_LT(kept, frames.size());
+    const auto reference = FrameChecksums(path);
+    ASSERT_EQ(reference.size(), 96u);
+    EXPECT_EQ(Prepare(path, dir / "scratch").play, PreparedRecording::Play::Original);
+
+    fs::resize_file(path, frames[kept].first + frames[kept].second / 2);
+    const auto prepared = Prepare(path, dir / "scratch");
+    ASSERT_EQ(prepared.play, PreparedRecording::Play::Rebuilt) << prepared.error;
+    fs::remove(path);
+    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + prepared.path + "' -f null - 2>&1").output, "");
+    const auto repaired = FrameChecksums(prepared.path);
+    ASSERT_EQ(repaired.size(), kept);
+    EXPECT_TRUE(std::equal(repaired.begin(), repaired.end(), reference.begin()));
+    EXPECT_NE(reference[0], reference[1]);  // the frames differ: the comparison sees their order
 }
 
 }  // namespace
