@@ -165,6 +165,10 @@ std::vector<std::string> FrameChecksums(const std::string& path) {
 // small moving picture, reach 1 GiB in seconds; the black becomes holes on disk.
 TEST(OpenDmlRepairProof, ACutInTheSecondPartKeepsEveryFrameBeforeIt) {
     TempDir dir;
+    // The file is written whole before its black becomes holes, and the repair is a real 1.1 GB.
+    std::error_code spaceError;
+    if (const auto space = fs::space(std::string(dir / ""), spaceError); !spaceError && space.available < (4ull << 30))
+        GTEST_SKIP() << "needs 4 GB free in the temporary folder, has " << (space.available >> 20) << " MB";
     const std::string path = dir / "odml.avi";
     const auto made = RunCommand("ffmpeg -nostdin -v error -f lavfi -i "
                                  "'testsrc2=size=64x64:rate=25,format=bgr24,pad=2048:2048:0:0:black' "
