@@ -2,6 +2,7 @@
 
 #include "export/Mp4Output.h"
 #include "telemetry/TelemetryLookup.h"
+#include "trip/Trips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,30 +25,11 @@ constexpr char kTextKey[] = "kx480.overlay";
 // The longest line, in characters, that must fit across the picture.
 constexpr int kLineCharacters = 54;
 
-std::string CalendarText(std::int64_t seconds) {
-    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const std::int64_t rest = seconds - days * 86400;
-    // Civil date from a day count, after H. Hinnant's algorithm.
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
-    return text;
-}
 
 }  // namespace
 
 std::string OverlayText(std::int64_t calendarSeconds, const CGPSData* fix) {
-    std::string text = CalendarText(calendarSeconds);
+    std::string text = trip::CalendarText(calendarSeconds);
     if (!fix) return text;
     char part[96];
     std::snprintf(part, sizeof part, "  %.0f km/h", fix->valid ? fix->speed : 0.0);

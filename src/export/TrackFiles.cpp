@@ -3,7 +3,6 @@
 #include "telemetry/TelemetryLookup.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace kx::clip {
 
@@ -30,22 +29,6 @@ std::string XmlText(const std::string& text) {
 bool UsableFix(const ClipRecord& r) { return r.gps && r.gps->valid; }
 
 }  // namespace
-
-std::string FixUtcText(const CGPSData& fix) {
-    std::tm tm{};
-    tm.tm_year = (fix.year + 30) % 100 + 70;  // two-digit years 70..99 are 1970..1999
-    tm.tm_mon = fix.month - 1;
-    tm.tm_mday = fix.day;
-    tm.tm_hour = fix.hour - 9;
-    tm.tm_min = fix.minute;
-    tm.tm_sec = fix.second;
-    const std::time_t t = timegm(&tm);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return b;
-}
 
 std::string GpxText(const std::vector<ClipRecord>& records, const std::string& name) {
     std::string out =

@@ -21,7 +21,4 @@ std::string GpxText(const std::vector<ClipRecord>& records, const std::string& n
 std::string KmlText(const std::vector<ClipRecord>& records, const std::string& name);
 std::string CsvText(const std::vector<ClipRecord>& records);
 
-// "YYYY-MM-DDThh:mm:ssZ" of a fix: the record keeps the packet's UTC hour plus 9.
-std::string FixUtcText(const CGPSData& fix);
-
 }  // namespace kx::clip

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace kx {
 
@@ -62,6 +63,22 @@ bool FindPositionAt(std::uint32_t time, float& latitude, float& longitude) {
     latitude = static_cast<float>(NmeaToDegrees(r->latitude));
     longitude = static_cast<float>(NmeaToDegrees(r->longitude));
     return true;
+}
+
+std::string FixUtcText(const CGPSData& fix) {
+    std::tm tm{};
+    tm.tm_year = (fix.year + 30) % 100 + 70;  // two-digit years 70..99 are 1970..1999
+    tm.tm_mon = fix.month - 1;
+    tm.tm_mday = fix.day;
+    tm.tm_hour = fix.hour - 9;
+    tm.tm_min = fix.minute;
+    tm.tm_sec = fix.second;
+    const std::time_t t = timegm(&tm);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char b[32];
+    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return b;
 }
 
 }  // namespace kx

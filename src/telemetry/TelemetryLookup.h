@@ -7,6 +7,7 @@
 #include "telemetry/TelemetryTrack.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kx {
 
@@ -30,6 +31,9 @@ bool FindPositionAt(std::uint32_t time, float& latitude, float& longitude);
 double NmeaToDegrees(double value);
 
 inline constexpr double kMilesPerKilometre = 0.621371;
+
+// "YYYY-MM-DDThh:mm:ssZ" of a fix: the record keeps the packet's UTC hour plus 9.
+std::string FixUtcText(const CGPSData& fix);
 inline constexpr double kGPerUnit = 0.03125;  // G-sensor readings are in 1/32 g
 
 }  // namespace kx

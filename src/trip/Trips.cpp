@@ -1,6 +1,7 @@
 #include "trip/Trips.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kx::trip {
 
@@ -46,6 +47,26 @@ std::vector<TripSummary> SummariseTrips(const std::vector<TripItem>& items, cons
         t.lengthMs = (items[i].startSec - t.startSec) * 1000 + items[i].lengthMs;
     }
     return out;
+}
+
+std::string CalendarText(std::int64_t seconds) {
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t rest = seconds - days * 86400;
+    // Civil date from a day count, after H. Hinnant's algorithm.
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+    return text;
 }
 
 std::int64_t TripOffsetMs(const std::vector<TripItem>& items, std::size_t first, std::size_t item) {

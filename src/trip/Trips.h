@@ -23,6 +23,8 @@ struct TripItem {
 // Seconds since 1970-01-01 00:00:00 of a calendar date and time taken as UTC (the camera's
 // names carry local time without a zone; only differences matter here).
 std::int64_t CalendarSeconds(int year, int month, int day, int hour, int minute, int second);
+// "YYYY-MM-DD hh:mm:ss" of such calendar seconds.
+std::string CalendarText(std::int64_t seconds);
 
 // Whether `next` continues the trip that `previous` belongs to. The one place the rule lives.
 bool Continues(const TripItem& previous, const TripItem& next, const TripSettings& settings);

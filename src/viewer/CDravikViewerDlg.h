@@ -184,8 +184,8 @@ public:
 
     // ---- evidence clips ---------------------------------------------------------------------------
     // Marks the clip's in (I) or out (O) point at the playing position.
-    void MarkClipIn();
-    void MarkClipOut();
+    void MarkClipIn() { MarkClipPoint(true); }
+    void MarkClipOut() { MarkClipPoint(false); }
     // The in and out points on the current timeline (-1: not set or not on it).
     std::int64_t ClipInMs();
     std::int64_t ClipOutMs();
@@ -348,6 +348,7 @@ private:
     void OnOpenedRow();
     void OnTripSettingsDialog();
     void OnExportClipDialog();
+    void MarkClipPoint(bool in);
     void ApplyClipMarks();
     std::int64_t TimelineOfPoint(int row, std::int64_t ms);
     void LoadTripSettings();

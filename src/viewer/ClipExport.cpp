@@ -49,24 +49,15 @@ void CDravikViewerDlg::ApplyClipMarks() {
     seek_->SetClipRange(static_cast<int>(ClipInMs()), static_cast<int>(ClipOutMs()));
 }
 
-void CDravikViewerDlg::MarkClipIn() {
+void CDravikViewerDlg::MarkClipPoint(bool in) {
     if (IsOpening() || !PlayingOrPaused() || currentRow_ < 0) return;
-    clipInRow_ = currentRow_;
-    clipInMs_ = static_cast<std::int64_t>(player_.GetPositionMs());
-    // An out point before the new in point (or in another trip) no longer makes a range.
-    if (clipOutRow_ >= 0 && (!SameTrip(clipOutRow_, clipInRow_) || clipOutRow_ < clipInRow_ ||
-                             (clipOutRow_ == clipInRow_ && clipOutMs_ <= clipInMs_)))
-        clipOutRow_ = -1;
-    ApplyClipMarks();
-}
-
-void CDravikViewerDlg::MarkClipOut() {
-    if (IsOpening() || !PlayingOrPaused() || currentRow_ < 0) return;
-    clipOutRow_ = currentRow_;
-    clipOutMs_ = static_cast<std::int64_t>(player_.GetPositionMs());
-    if (clipInRow_ >= 0 && (!SameTrip(clipOutRow_, clipInRow_) || clipOutRow_ < clipInRow_ ||
-                            (clipOutRow_ == clipInRow_ && clipOutMs_ <= clipInMs_)))
-        clipInRow_ = -1;
+    (in ? clipInRow_ : clipOutRow_) = currentRow_;
+    (in ? clipInMs_ : clipOutMs_) = static_cast<std::int64_t>(player_.GetPositionMs());
+    // The other point goes when the two no longer make a range: out before in, or another trip.
+    int& other = in ? clipOutRow_ : clipInRow_;
+    if (other >= 0 && (!SameTrip(clipOutRow_, clipInRow_) || clipOutRow_ < clipInRow_ ||
+                       (clipOutRow_ == clipInRow_ && clipOutMs_ <= clipInMs_)))
+        other = -1;
     ApplyClipMarks();
 }
 

@@ -19,6 +19,8 @@ TEST(Trips, CalendarSecondsCountAcrossMonthsYearsAndLeapDays) {
     EXPECT_EQ(CalendarSeconds(2000, 3, 1, 0, 0, 0) - CalendarSeconds(2000, 2, 28, 0, 0, 0), 2 * 86400);
     EXPECT_EQ(CalendarSeconds(2024, 1, 1, 0, 0, 0) - CalendarSeconds(2023, 12, 31, 23, 59, 59), 1);
     EXPECT_EQ(CalendarSeconds(2024, 3, 7, 9, 5, 0), 1709802300);
+    EXPECT_EQ(CalendarText(CalendarSeconds(2024, 2, 29, 23, 59, 58)), "2024-02-29 23:59:58");
+    EXPECT_EQ(CalendarText(-1), "1969-12-31 23:59:59");
 }
 
 TEST(Trips, ARecordingContinuesATripWithinTheGapAfterTheEndBefore) {

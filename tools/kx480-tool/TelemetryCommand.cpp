@@ -6,7 +6,6 @@
 #include "telemetry/TelemetryLookup.h"
 
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -35,23 +34,6 @@ std::vector<Row> StreamOrder(const TelemetryLoad& load, const std::string& kinds
 std::string Fixed(double v) {
     char b[64];
     std::snprintf(b, sizeof b, "%.6f", v);
-    return b;
-}
-
-// The fix's time in UTC: the record keeps the packet's hour plus 9.
-std::string UtcTime(const CGPSData& r) {
-    std::tm tm{};
-    tm.tm_year = (r.year + 30) % 100 + 70;
-    tm.tm_mon = r.month - 1;
-    tm.tm_mday = r.day;
-    tm.tm_hour = r.hour - 9;
-    tm.tm_min = r.minute;
-    tm.tm_sec = r.second;
-    const std::time_t t = timegm(&tm);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return b;
 }
 
@@ -106,7 +88,7 @@ void WriteGpx(const std::vector<Row>& rows, const std::string& name) {
     for (const Row& r : rows) {
         if (!r.gps || !r.gps->valid) continue;
         std::cout << "      <trkpt lat=\"" << Fixed(NmeaToDegrees(r.gps->latitude)) << "\" lon=\""
-                  << Fixed(NmeaToDegrees(r.gps->longitude)) << "\"><time>" << UtcTime(*r.gps) << "</time></trkpt>\n";
+                  << Fixed(NmeaToDegrees(r.gps->longitude)) << "\"><time>" << FixUtcText(*r.gps) << "</time></trkpt>\n";
     }
     std::cout << "    </trkseg>\n  </trk>\n</gpx>\n";
 }

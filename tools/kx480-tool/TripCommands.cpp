@@ -42,25 +42,6 @@ std::string JsonText(const std::string& text) {
     return out + "\"";
 }
 
-std::string CalendarText(std::int64_t seconds) {
-    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const std::int64_t rest = seconds - days * 86400;
-    // Civil from days, after H. Hinnant's algorithm.
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char text[128];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
-    return text;
-}
 
 }  // namespace
 
@@ -155,7 +136,7 @@ int TripsCommand(const Args& args) {
     for (const trip::TripSummary& t : trip::SummariseTrips(items, settings)) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%lld", static_cast<long long>((t.lengthMs + 500) / 1000));
-        std::cout << "start=" << CalendarText(t.startSec) << " recordings=" << (t.last - t.first + 1)
+        std::cout << "start=" << trip::CalendarText(t.startSec) << " recordings=" << (t.last - t.first + 1)
                   << " seconds=" << seconds << " first=" << items[t.first].name << " last=" << items[t.last].name
                   << '\n';
     }
