@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
                         std::fprintf(stderr, "trip: recording %zu skips from %.3f s to %.3f s\n", runs, shown[k - 1].time,
                                      shown[k].time);
                 ++runs;
-                counts += " " + std::to_string(i - runStart) + "(" + std::to_string(shown[runStart].time).substr(0, 5) +
-                          ".." + std::to_string(shown[i - 1].time).substr(0, 5) + ")";
+                char run[64];
+                std::snprintf(run, sizeof run, " %zu(%.2f..%.2f)", i - runStart, shown[runStart].time, shown[i - 1].time);
+                counts += run;
                 runStart = i;
             }
         std::fprintf(stderr, "trip: pictures per recording:%s\n", counts.c_str());
