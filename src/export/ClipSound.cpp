@@ -53,6 +53,11 @@ bool ClipSound::Plan(const std::vector<ClipRecording*>& recordings, std::string&
     return true;
 }
 
+std::int64_t ClipSound::PacketsFor(double lengthMs, std::size_t segments) const {
+    const double packets = std::ceil(lengthMs * sampleRate_ / 1000.0 / 1024.0);
+    return static_cast<std::int64_t>(packets) + 2 * static_cast<std::int64_t>(segments) + 2;
+}
+
 bool ClipSound::AddStream(Mp4Output& out, std::string& error) {
     out_ = &out;
     const AVRational timeBase{1, sampleRate_};

@@ -26,6 +26,9 @@ public:
     // codec, rate, channels and set-up. False with the reason in `why` otherwise.
     bool Plan(const std::vector<ClipRecording*>& recordings, std::string& why);
     bool AddStream(Mp4Output& out, std::string& error);
+    // About how many packets `lengthMs` of sound in `segments` parts makes (AAC's 1024 samples
+    // a packet, and a part packet at each end of a part), for the room of the file's index.
+    std::int64_t PacketsFor(double lengthMs, std::size_t segments) const;
 
     // The part of a recording that follows: its sound from `fromMs` to `toMs` (the recording's
     // own times) goes to the clip from `clipMs` on.

@@ -27,11 +27,12 @@ namespace {
 
 // The pictures before the first key frame of a copied clip are encoded again: at a quality at
 // least that of the camera's own, as fast as libx264 goes (they hold up the start of the copy),
-// but with CABAC and 8x8 transforms so that the clip's set-up (taken from them) names the High
-// profile the camera's pictures that follow use.
+// but with 8x8 transforms so that the clip's set-up (taken from them) names the High profile
+// the camera's pictures that follow use. CAVLC rather than CABAC: at this quality the entropy
+// coder is a fifth of the encoder's time, and the High profile allows either.
 constexpr int kHeadCrf = 16;
 constexpr char kHeadPreset[] = "ultrafast";
-constexpr char kHeadParams[] = "cabac=1:8x8dct=1";
+constexpr char kHeadParams[] = "cabac=0:8x8dct=1";
 
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -554,6 +555,9 @@ ClipResult ClipJob::Run() {
         Fail(ClipStatus::Failed, error.empty() ? "cannot add the picture track" : error);
         return result_;
     }
+    // Every picture of the range, at most, and the sound's packets: the index is written in
+    // front of them in one pass.
+    out_.ReserveIndex(framesTotal_ + (withSound_ ? sound_.PacketsFor(span_.LengthMs(), span_.segments.size()) : 0));
     std::vector<PendingFile> sidecars;
     bool ok = true;
     for (const ClipSegment& s : span_.segments) {

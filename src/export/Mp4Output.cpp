@@ -2,13 +2,17 @@
 
 #include "export/HiddenFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 }
 
 namespace kx::clip {
@@ -75,9 +79,29 @@ void Mp4Output::SetConfig(int stream, const std::uint8_t* data, std::size_t size
     par->extradata_size = static_cast<int>(size);
 }
 
+// What FFmpeg's MP4 writer needs at most for its index: per packet a time (stts), a time
+// offset (ctts), a key mark (stss), a dependency byte (sdtp), a size (stsz), a chunk offset
+// (co64), a sample-to-chunk entry (stsc) and a sample group entry: 53 bytes, taken as 64. Per
+// file the movie, track and sample description boxes with the codec set-ups, and the edit
+// lists: a few hundred bytes a track, taken as 8 KiB plus the set-ups.
+std::int64_t Mp4Output::IndexBound(std::int64_t packets) const {
+    std::int64_t bound = 64 * packets + 8192;
+    for (unsigned i = 0; i < format_->nb_streams; ++i) bound += 2 * format_->streams[i]->codecpar->extradata_size;
+    return bound;
+}
+
+void Mp4Output::ReserveIndex(std::int64_t packets) {
+    if (!headerWritten_) planned_ = std::max<std::int64_t>(0, packets);
+}
+
 bool Mp4Output::WriteHeader(std::string& error) {
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
+    room_ = planned_ > 0 ? IndexBound(planned_) : 0;  // with the set-ups of every stream, known now
+    if (room_ > std::numeric_limits<int>::max()) room_ = 0;
+    if (room_ > 0)
+        av_dict_set_int(&options, "moov_size", room_, 0);
+    else
+        av_dict_set(&options, "movflags", "+faststart", 0);
     const int rc = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -101,7 +125,31 @@ bool Mp4Output::Send(AVPacket& packet, std::string& error) {
         error = "cannot write the MP4 file: " + AvErrorText(rc);
         return false;
     }
+    ++written_;
     return true;
+}
+
+// The index did not fit the room kept for it: FFmpeg's writer then puts it after the media
+// data (told so by a room of 0), and the room, zeros between the file type box and the media
+// data, is made a "free" box that readers skip.
+bool Mp4Output::FreeTheRoom(std::string& error) {
+    const int fd = ::open(temp_.c_str(), O_RDWR | O_CLOEXEC);
+    std::uint8_t size[4] = {};
+    bool ok = fd >= 0 && ::pread(fd, size, sizeof size, 0) == static_cast<ssize_t>(sizeof size);
+    if (ok) {
+        const std::uint32_t fileTypeSize = std::uint32_t(size[0]) << 24 | std::uint32_t(size[1]) << 16 |
+                                           std::uint32_t(size[2]) << 8 | size[3];
+        const auto room = static_cast<std::uint32_t>(room_);
+        const std::uint8_t box[8] = {std::uint8_t(room >> 24), std::uint8_t(room >> 16), std::uint8_t(room >> 8),
+                                     std::uint8_t(room), 'f', 'r', 'e', 'e'};
+        ok = ::pwrite(fd, box, sizeof box, fileTypeSize) == static_cast<ssize_t>(sizeof box);
+    }
+    if (!ok) error = "cannot finish the MP4 file: " + std::string(std::strerror(errno));
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        error = "cannot finish the MP4 file: " + std::string(std::strerror(errno));
+        ok = false;
+    }
+    return ok;
 }
 
 bool Mp4Output::Write(AVPacket& packet, int stream, std::string& error) {
@@ -128,12 +176,15 @@ bool Mp4Output::Finish(std::string& error) {
         error = "the clip has no pictures";
         return false;
     }
+    const bool overflow = room_ > 0 && IndexBound(written_) > room_;
+    if (overflow) av_opt_set_int(format_->priv_data, "moov_size", 0, 0);
     const int rc = av_write_trailer(format_);
     avio_closep(&format_->pb);
     if (rc < 0) {
         error = "cannot finish the MP4 file: " + AvErrorText(rc);
         return false;
     }
+    if (overflow && !FreeTheRoom(error)) return false;
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         error = "cannot write " + target_ + ": " + std::strerror(errno);
         return false;

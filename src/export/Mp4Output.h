@@ -1,7 +1,8 @@
 #pragma once
 // The clip's MP4 file while it is written: a hidden file beside the target that becomes the
-// target only when it is complete ("+faststart": the index moves to the front at the end), and
-// is removed otherwise. Packets of a stream whose set-up is not known yet wait in memory until
+// target only when it is complete, and is removed otherwise. The index (moov) goes in front of
+// the media data so that players start at once: into space kept for it at the start when the
+// number of packets was told beforehand, else moved there by a second pass over the file. Packets of a stream whose set-up is not known yet wait in memory until
 // the video stream's parameter sets arrive with its first packet.
 
 #include "playback/FfmpegPtr.h"
@@ -31,6 +32,10 @@ public:
     // The codec configuration of a stream (an encoder's extradata, H.264 parameter sets in
     // Annex B form, an AudioSpecificConfig).
     void SetConfig(int stream, const std::uint8_t* data, std::size_t size);
+    // Keeps room for the index of up to `packets` packets in front of the media data, so that
+    // the file is written in one pass. Should more packets come, the index goes to the end
+    // and the room becomes a "free" box. Called before the first Write.
+    void ReserveIndex(std::int64_t packets);
     // The header is written before the first video packet; until then packets wait.
     bool Write(AVPacket& packet, int stream, std::string& error);
     // Writes the end of the file and gives it the target's name.
@@ -43,6 +48,8 @@ public:
 private:
     bool WriteHeader(std::string& error);
     bool Send(AVPacket& packet, std::string& error);
+    std::int64_t IndexBound(std::int64_t packets) const;
+    bool FreeTheRoom(std::string& error);
 
     AVFormatContext* format_ = nullptr;
     std::string target_;
@@ -52,6 +59,9 @@ private:
     bool finished_ = false;
     std::deque<PacketPtr> waiting_;
     std::vector<AVRational> timeBases_;  // per stream: the time base packets arrive in
+    std::int64_t planned_ = 0;            // packets told to ReserveIndex
+    std::int64_t room_ = 0;               // bytes kept for the index; 0: moved at the end
+    std::int64_t written_ = 0;            // packets given to the muxer
 };
 
 // A message for an FFmpeg error code.

@@ -8,6 +8,8 @@
 #include "TempDir.h"
 #include "export/ClipRecording.h"
 #include "export/ExportClip.h"
+#include "export/H264Units.h"
+#include "export/Mp4Output.h"
 #include "sim/CameraSimulator.h"
 #include "sim/FrameMark.h"
 #include "telemetry/TelemetryLookup.h"
@@ -117,6 +119,19 @@ Bytes AsLengthPrefixed(const Bytes& annexB) {
     return out;
 }
 
+// The names of an MP4 file's top-level boxes, in order.
+std::vector<std::string> TopBoxes(const Bytes& file) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at + 8 <= file.size();) {
+        const std::uint64_t size = std::uint64_t(file[at]) << 24 | std::uint64_t(file[at + 1]) << 16 |
+                                   std::uint64_t(file[at + 2]) << 8 | file[at + 3];
+        names.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        if (size < 8) break;
+        at += size;
+    }
+    return names;
+}
+
 std::vector<std::string> FilesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -160,6 +175,56 @@ TEST_F(ExportClipTest, FrontClipCopiesFromTheFirstKeyFrameAfterTheInPoint) {
     for (std::size_t k = 20; k < 28; ++k)
         EXPECT_EQ(clip.videoPackets[k - 12], AsLengthPrefixed(source[k]->data)) << "picture " << k << " is copied";
     EXPECT_NE(clip.videoPackets[0], AsLengthPrefixed(source[12]->data)) << "picture 12 is encoded again";
+    // The index in front of the media data, written there in one pass: room kept for it.
+    EXPECT_EQ(TopBoxes(ReadAll(request.output)), (std::vector<std::string>{"ftyp", "moov", "free", "free", "mdat"}));
+}
+
+// The room kept for the index, and what happens when more packets come than were told: the
+// index then follows the media data and the room is a box readers skip. Either way FFmpeg
+// reads every picture without a message.
+TEST_F(ExportClipTest, TheIndexGoesInFrontOrAfterTooManyPackets) {
+    const Riff riff = Walk(ReadAll(a_));
+    const auto chunks = riff.Of("00dc");
+    ASSERT_EQ(chunks.size(), 30u);
+    struct Case {
+        std::int64_t told;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {30, {"ftyp", "moov", "free", "free", "mdat"}},
+        {0, {"ftyp", "moov", "free", "mdat"}},  // not told: moved to the front at the end
+        {2, {"ftyp", "free", "free", "mdat", "moov"}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = out_ / ("told" + std::to_string(c.told) + ".mp4");
+        Mp4Output out;
+        std::string error;
+        ASSERT_TRUE(out.Create(path, error)) << error;
+        const int video = out.AddVideo(static_cast<int>(riff.main.width), static_cast<int>(riff.main.height),
+                                       AVRational{1, kFps}, AVRational{kFps, 1});
+        ASSERT_GE(video, 0);
+        const Bytes sets = ParameterSetsOf(chunks[0]->data.data(), chunks[0]->data.size());
+        out.SetConfig(video, sets.data(), sets.size());
+        out.ReserveIndex(c.told);
+        PacketPtr packet = MakePacket();
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            ASSERT_EQ(av_new_packet(packet.get(), static_cast<int>(chunks[k]->data.size())), 0);
+            std::memcpy(packet->data, chunks[k]->data.data(), chunks[k]->data.size());
+            packet->pts = packet->dts = static_cast<std::int64_t>(k);
+            packet->duration = 1;
+            if (k % kFps == 0) packet->flags |= AV_PKT_FLAG_KEY;
+            ASSERT_TRUE(out.Write(*packet, video, error)) << error;
+            av_packet_unref(packet.get());
+        }
+        ASSERT_TRUE(out.Finish(error)) << error;
+        EXPECT_EQ(TopBoxes(ReadAll(path)), c.boxes) << "told " << c.told;
+        const auto check = RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
+        EXPECT_EQ(check.status, 0) << c.told;
+        EXPECT_EQ(check.output, "") << c.told;
+        const auto streams = Decode(path);
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_EQ(streams[0].pictures.size(), 30u) << "told " << c.told;
+    }
 }
 
 // Every layout across the boundary of two recordings: the pictures of both, in order, each
