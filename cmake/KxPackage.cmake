@@ -51,7 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds the packages of the shared libraries the programs and modules link; these
 # are the packages whose programs and data they use at run time: the card format runs mkfs.fat
 # (dosfstools) and mtools, and the texts need a font with Korean, Japanese and Chinese. UDisks2
-# opens a card's device for a user who may not open it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dosfstools, mtools, fonts-noto-cjk")
+# opens a card's device for a user who may not open it. libavfilter is loaded when first used,
+# not linked, so dpkg-shlibdeps does not see it.
+string(REGEX MATCH "^[0-9]+" KX_AVFILTER_MAJOR "${AVFILTER_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dosfstools, mtools, fonts-noto-cjk, libavfilter${KX_AVFILTER_MAJOR}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, qt6-qpa-plugins")
 include(CPack)

@@ -10,8 +10,6 @@
 #include <filesystem>
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/dict.h>
 #include <libavutil/opt.h>
 }
@@ -56,10 +54,15 @@ std::string OverlayFontFile() {
 }
 
 bool OverlayFilter::Open(int width, int height, AVPixelFormat format, std::string& error) {
-    graph_.reset(avfilter_graph_alloc());
-    const AVFilter* buffer = avfilter_get_by_name("buffer");
-    const AVFilter* drawtext = avfilter_get_by_name("drawtext");
-    const AVFilter* buffersink = avfilter_get_by_name("buffersink");
+    const FilterFunctions* av = Filters();
+    if (!av) {
+        error = "FFmpeg's filter library, which draws the overlay, does not load";
+        return false;
+    }
+    graph_.reset(av->graphAlloc());
+    const AVFilter* buffer = av->getByName("buffer");
+    const AVFilter* drawtext = av->getByName("drawtext");
+    const AVFilter* buffersink = av->getByName("buffersink");
     if (!graph_ || !buffer || !drawtext || !buffersink) {
         error = "this FFmpeg has no drawtext filter for the overlay";
         return false;
@@ -68,9 +71,9 @@ bool OverlayFilter::Open(int width, int height, AVPixelFormat format, std::strin
     char args[160];
     std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1", width, height,
                   static_cast<int>(format));
-    AVFilterContext* draw = avfilter_graph_alloc_filter(graph_.get(), drawtext, "overlay");
-    if (avfilter_graph_create_filter(&source_, buffer, "in", args, nullptr, graph_.get()) < 0 || !draw ||
-        avfilter_graph_create_filter(&sink_, buffersink, "out", nullptr, nullptr, graph_.get()) < 0) {
+    AVFilterContext* draw = av->graphAllocFilter(graph_.get(), drawtext, "overlay");
+    if (av->graphCreateFilter(&source_, buffer, "in", args, nullptr, graph_.get()) < 0 || !draw ||
+        av->graphCreateFilter(&sink_, buffersink, "out", nullptr, nullptr, graph_.get()) < 0) {
         error = "the overlay's filters do not open";
         return false;
     }
@@ -89,12 +92,12 @@ bool OverlayFilter::Open(int width, int height, AVPixelFormat format, std::strin
     av_opt_set_int(draw, "boxborderw", std::max(1, size / 5), AV_OPT_SEARCH_CHILDREN);
     av_opt_set(draw, "x", std::to_string(margin).c_str(), AV_OPT_SEARCH_CHILDREN);
     av_opt_set(draw, "y", ("h-" + std::to_string(size + margin)).c_str(), AV_OPT_SEARCH_CHILDREN);
-    if (avfilter_init_str(draw, nullptr) < 0) {
+    if (av->initStr(draw, nullptr) < 0) {
         error = "the overlay's drawtext filter does not open" + (font.empty() ? std::string(" (no font)") : "");
         return false;
     }
-    if (avfilter_link(source_, 0, draw, 0) < 0 || avfilter_link(draw, 0, sink_, 0) < 0 ||
-        avfilter_graph_config(graph_.get(), nullptr) < 0) {
+    if (av->link(source_, 0, draw, 0) < 0 || av->link(draw, 0, sink_, 0) < 0 ||
+        av->graphConfig(graph_.get(), nullptr) < 0) {
         error = "the overlay's filters do not connect";
         return false;
     }
@@ -103,9 +106,10 @@ bool OverlayFilter::Open(int width, int height, AVPixelFormat format, std::strin
 
 FramePtr OverlayFilter::Draw(AVFrame& picture, const std::string& text, std::string& error) {
     av_dict_set(&picture.metadata, kTextKey, text.c_str(), 0);
-    int rc = av_buffersrc_add_frame_flags(source_, &picture, AV_BUFFERSRC_FLAG_KEEP_REF);
+    const FilterFunctions* av = Filters();  // there: Open made the graph
+    int rc = av->sourceAddFrame(source_, &picture, AV_BUFFERSRC_FLAG_KEEP_REF);
     FramePtr out = MakeFrame();
-    if (rc >= 0 && out) rc = av_buffersink_get_frame(sink_, out.get());
+    if (rc >= 0 && out) rc = av->sinkGetFrame(sink_, out.get());
     if (rc < 0 || !out) {
         error = "the overlay cannot be drawn: " + AvErrorText(rc);
         return nullptr;

@@ -1,11 +1,12 @@
 #pragma once
 // Owning pointers for the FFmpeg objects the graph keeps.
 
+#include "playback/FilterLibrary.h"
+
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -29,7 +30,9 @@ struct SwrContextFree {
     void operator()(SwrContext* c) const { swr_free(&c); }
 };
 struct AvFilterGraphFree {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+    void operator()(AVFilterGraph* g) const {
+        if (g) Filters()->graphFree(&g);  // a graph was made, so the library is there
+    }
 };
 
 using FramePtr = std::unique_ptr<AVFrame, AvFrameFree>;

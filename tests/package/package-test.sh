@@ -15,7 +15,7 @@ echo "package: $(basename "$deb") $(stat -c %s "$deb") bytes"
 # Depends: the shared libraries' packages (dpkg-shlibdeps) and the programs and data used at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in dosfstools mtools fonts-noto-cjk 'libavcodec59' 'libqt6widgets6' 'libc6 (>='; do
+for p in dosfstools mtools fonts-noto-cjk 'libavcodec59' 'libavfilter8' 'libqt6widgets6' 'libc6 (>='; do
   [[ $depends == *"$p"* ]] || fail "Depends lacks $p"
 done
 
