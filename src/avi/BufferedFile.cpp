@@ -191,7 +191,7 @@ bool BufferedWriter::Create(const std::string& path) {
     Close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     failed_ = fd_ < 0;
-    written_ = 0;
+    written_ = reserved_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferBytes);
     pieces_.clear();
@@ -302,9 +302,15 @@ bool BufferedWriter::PatchLE32(std::uint64_t offset, std::uint32_t value) {
     return !failed_;
 }
 
+void BufferedWriter::Reserve(std::uint64_t size) {
+    if (fd_ < 0 || failed_ || size <= reserved_ || size <= written_) return;
+    if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) reserved_ = size;
+}
+
 bool BufferedWriter::Close() {
     if (fd_ < 0) return !failed_;
     Flush();
+    if (reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) failed_ = true;
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
     return !failed_;

@@ -100,6 +100,10 @@ public:
     // Appends `size` bytes of the file `fd` from `offset` on, copied inside the kernel (read
     // and written through a buffer where the file systems cannot do that).
     bool WriteFileRange(int fd, std::uint64_t offset, std::uint64_t size);
+    // Allocates the file's blocks up to `size` bytes at once (where the file system can), so
+    // that the writes that follow need not reserve them a block at a time. The file is cut
+    // back to what was written when it is closed.
+    void Reserve(std::uint64_t size);
     // Overwrites 4 bytes at an absolute position already written.
     bool PatchLE32(std::uint64_t offset, std::uint32_t value);
     std::uint64_t Position() const { return written_; }
@@ -113,6 +117,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     std::uint64_t written_ = 0;
+    std::uint64_t reserved_ = 0;
     std::vector<std::uint8_t> buffer_;  // never grows past its reserved size, so pieces stay put
     struct Piece {
         const std::uint8_t* data;

@@ -230,6 +230,7 @@ public:
         if (!job_.target.WriteLE32(kFccList) || !job_.target.WriteLE32(0) || !job_.target.WriteLE32(kFccMovi))
             return Fail(job_, "cannot write the target");
         moviFd_ = ::open(job_.moviPath.c_str(), O_RDONLY | O_CLOEXEC);
+        job_.target.Reserve(ExpectedSize());
         const bool ok = CopyChunks();
         if (moviFd_ >= 0) ::close(moviFd_);
         return ok;
@@ -260,6 +261,16 @@ private:
         while (addSilence_ && silentWritten_ < silentChunks_)
             if (!WriteSilentChunk()) return false;
         return FinishList() && WriteIndex();
+    }
+
+    // What the target will hold, about, once the copy and the index are written: from the walk
+    // when it was made, else from the bytes after the header list (their chunks and their
+    // index, which grow by the silent chunks and their entries).
+    std::uint64_t ExpectedSize() const {
+        const std::uint64_t silence = std::uint64_t{silentChunks_} * (kSilentChunkBytes + kIndexEntrySize);
+        if (walk_) return job_.target.Position() + job_.movi.Size() + silence;
+        const MoviWalk& w = job_.walk;
+        return job_.target.Position() + 12 + w.dataBytes + 8 + std::uint64_t{w.chunks} * kIndexEntrySize + silence;
     }
 
     // The bytes [from, to) of the movi work file, from a window of it mapped in ahead of the
