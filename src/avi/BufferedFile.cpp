@@ -30,6 +30,10 @@ std::size_t PreadFully(int fd, std::uint64_t offset, void* buffer, std::size_t s
     return done;
 }
 
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22  // Linux 5.14; older kernels refuse it, and the pages fault in
+#endif
+
 constexpr std::size_t kMaxPieces = 512;
 // How far behind a pass over a mapped file pages are given back. (Reading ahead is left to the
 // kernel: the mapping is sequential, and asking for cached pages again costs more than it saves.)
@@ -109,7 +113,7 @@ void MappedFile::Close() {
     fd_ = -1;
     map_ = nullptr;
     data_ = nullptr;
-    size_ = mapSize_ = from_ = releasedTo_ = 0;
+    size_ = mapSize_ = from_ = releasedTo_ = windowFrom_ = windowTo_ = 0;
 }
 
 bool MappedFile::Open(const std::string& path, std::uint64_t from) {
@@ -140,6 +144,7 @@ bool MappedFile::Open(const std::string& path, std::uint64_t from) {
 }
 
 void MappedFile::DoneBefore(std::uint64_t offset) {
+    if (windowTo_ > windowFrom_) offset = std::min(offset, windowFrom_);  // the window stays
     if (offset < releasedTo_) releasedTo_ = 0;  // a new pass from the start
     if (!map_ || offset > size_ || offset < releasedTo_ + kReleaseStepBytes) return;
     // Pages are counted from the start of the mapping, which is page-aligned.
@@ -150,9 +155,34 @@ void MappedFile::DoneBefore(std::uint64_t offset) {
     releasedTo_ = offset;
 }
 
+const std::uint8_t* MappedFile::Window(std::uint64_t offset, std::size_t size) {
+    if (!map_ || offset > size_ || size > size_ - offset) return nullptr;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    // The previous window's pages before the new one go (all of them when it lay ahead).
+    if (windowTo_ > windowFrom_) {
+        const std::uint64_t begin = (from_ + windowFrom_) / page * page;
+        const std::uint64_t end = offset > windowFrom_ ? (from_ + std::min(offset, windowTo_)) / page * page
+                                                       : (from_ + windowTo_ + page - 1) / page * page;
+        if (end > begin) ::madvise(map_ + begin, static_cast<std::size_t>(end - begin), MADV_DONTNEED);
+    }
+    windowFrom_ = offset;
+    windowTo_ = offset + size;
+    if (size > 0) {
+        const std::uint64_t begin = (from_ + offset) / page * page;
+        // Where the kernel cannot populate, the pages fault in as they are read.
+        ::madvise(map_ + begin, static_cast<std::size_t>(from_ + windowTo_ - begin), MADV_POPULATE_READ);
+    }
+    return data_ + offset;
+}
+
 std::size_t MappedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
     if (offset >= size_ || size == 0) return 0;
-    return PreadFully(fd_, from_ + offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+    if (offset >= windowFrom_ && offset + n <= windowTo_) {
+        std::memcpy(buffer, data_ + offset, n);
+        return n;
+    }
+    return PreadFully(fd_, from_ + offset, buffer, n);
 }
 
 BufferedWriter::~BufferedWriter() { Close(); }
@@ -161,7 +191,7 @@ bool BufferedWriter::Create(const std::string& path) {
     Close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     failed_ = fd_ < 0;
-    written_ = 0;
+    written_ = reserved_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferBytes);
     pieces_.clear();
@@ -225,7 +255,11 @@ bool BufferedWriter::WriteRef(const void* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
     if (size == 0) return true;
     if ((pieces_.size() >= kMaxPieces || referenced_ + size > kMaxReferencedBytes) && !Flush()) return false;
-    pieces_.push_back({static_cast<const std::uint8_t*>(data), size});
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (!pieces_.empty() && pieces_.back().data + pieces_.back().size == bytes)
+        pieces_.back().size += size;
+    else
+        pieces_.push_back({bytes, size});
     referenced_ += size;
     written_ += size;
     return true;
@@ -268,9 +302,15 @@ bool BufferedWriter::PatchLE32(std::uint64_t offset, std::uint32_t value) {
     return !failed_;
 }
 
+void BufferedWriter::Reserve(std::uint64_t size) {
+    if (fd_ < 0 || failed_ || size <= reserved_ || size <= written_) return;
+    if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) reserved_ = size;
+}
+
 bool BufferedWriter::Close() {
     if (fd_ < 0) return !failed_;
     Flush();
+    if (reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) failed_ = true;
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
     return !failed_;

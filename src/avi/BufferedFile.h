@@ -49,12 +49,20 @@ public:
     void Close();
     std::uint64_t Size() const { return size_; }
     const std::uint8_t* Data() const { return data_; }
-    // Exact-or-less copy at `offset`, like a read. It reads the file, not the mapping: a walk
-    // that looks at a few bytes of each chunk then maps no pages in.
+    // Exact-or-less copy at `offset`, like a read. Outside the window (see Window) it reads the
+    // file, not the mapping: a walk that looks at a few bytes of each chunk then maps no pages
+    // in. Inside the window it copies from the mapped pages, without a system call.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    // Maps in the pages of [offset, offset + size) at once (one system call instead of a page
+    // fault every few pages) and returns its bytes (valid while the file is open). The pages
+    // of the previous window before the new one leave the process's memory, so its bytes are
+    // best written before the window moves on (else they fault in again). Null when the range
+    // is not in the file.
+    const std::uint8_t* Window(std::uint64_t offset, std::size_t size);
     // The bytes before `offset` are done with for now: their pages leave the process's memory
     // (a later read maps them again from the page cache). Called as a walk goes, it keeps the
-    // memory of a pass over a file of any size to a few tens of megabytes.
+    // memory of a pass over a file of any size to a few tens of megabytes. Pages from the
+    // window's start on stay.
     void DoneBefore(std::uint64_t offset);
 
 private:
@@ -65,14 +73,15 @@ private:
     const std::uint8_t* data_ = nullptr;  // map_ + from_
     std::uint64_t size_ = 0;
     std::uint64_t releasedTo_ = 0;  // pages before this offset were given back
+    std::uint64_t windowFrom_ = 0;  // the window's bytes, mapped in (empty: none)
+    std::uint64_t windowTo_ = 0;
 };
 
 // Writes through one buffer, and can also write bytes that stay where they are (WriteRef):
 // those are gathered with the buffered ones and written by one writev, saving a copy.
 class BufferedWriter {
 public:
-    // Bytes referenced by WriteRef before they are written; a pass that gives back the pages
-    // of a mapping it writes from keeps this far behind (see MappedFile::DoneBefore).
+    // Bytes referenced by WriteRef before they are written.
     static constexpr std::size_t kMaxReferencedBytes = 8 << 20;
 
     BufferedWriter() = default;
@@ -84,24 +93,31 @@ public:
     bool Create(const std::string& path);
     bool Write(const void* data, std::size_t size);
     // Writes `size` bytes that must stay valid and unchanged until the next Flush (done by
-    // PatchLE32, Close, or when enough is gathered).
+    // PatchLE32, WriteFileRange, Close, or when enough is gathered). Referenced bytes that
+    // follow the previous piece in memory extend it: one piece for a run of a mapped file.
     bool WriteRef(const void* data, std::size_t size);
     bool WriteLE32(std::uint32_t value);
     // Appends `size` bytes of the file `fd` from `offset` on, copied inside the kernel (read
     // and written through a buffer where the file systems cannot do that).
     bool WriteFileRange(int fd, std::uint64_t offset, std::uint64_t size);
+    // Allocates the file's blocks up to `size` bytes at once (where the file system can), so
+    // that the writes that follow need not reserve them a block at a time. The file is cut
+    // back to what was written when it is closed.
+    void Reserve(std::uint64_t size);
     // Overwrites 4 bytes at an absolute position already written.
     bool PatchLE32(std::uint64_t offset, std::uint32_t value);
     std::uint64_t Position() const { return written_; }
     // Flushes and closes; false when anything failed since Create.
     bool Close();
     bool Failed() const { return failed_; }
+    // Writes what is gathered; afterwards nothing referenced by WriteRef is needed any more.
+    bool Flush();
 
 private:
-    bool Flush();
     int fd_ = -1;
     bool failed_ = false;
     std::uint64_t written_ = 0;
+    std::uint64_t reserved_ = 0;
     std::vector<std::uint8_t> buffer_;  // never grows past its reserved size, so pieces stay put
     struct Piece {
         const std::uint8_t* data;

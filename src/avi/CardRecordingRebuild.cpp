@@ -66,6 +66,11 @@ public:
         return fd_ >= 0;
     }
     bool Write(const std::uint8_t* data, std::size_t size) { return WriteAll(fd_, data, size); }
+    // Allocates the blocks of the `size` bytes about to be written at once, where the file
+    // system can, instead of a block at a time as they are written.
+    void Reserve(std::uint64_t size) {
+        if (size > 0) ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
+    }
     int fd() const { return fd_; }
     bool Close() {
         const bool ok = fd_ < 0 || ::close(fd_) == 0;
@@ -212,6 +217,11 @@ PreparedRecording PrepareCardRecording(RecordingReader& reader, const std::strin
     OutputFile movi;
     if (!header.Create(headerPath) || (disk.empty() && !movi.Create(inPlace ? target : moviPath)))
         return Failed(kTextCannotRepair);
+    // A recording on disk repaired in place is copied whole into the target: its size is known.
+    if (inPlace && !reader.DiskPath().empty()) {
+        const auto size = fs::file_size(reader.DiskPath(), ec);
+        if (!ec) movi.Reserve(size);
+    }
     // The header work file gets the RIFF header and the whole header list (so does the target
     // in place), the movi work file everything after it.
     std::vector<std::uint8_t> piece(kCopyPieceBytes);

@@ -20,6 +20,8 @@ namespace kx {
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
+// The window of the movi work file that a copy maps in and writes from at a time.
+constexpr std::uint64_t kWindowBytes = 4 << 20;
 constexpr int kMaxHeaderChunks = 4096;
 constexpr int kMaxTopLevelChunks = 4096;
 constexpr std::uint64_t kMaxRiffBytes = std::numeric_limits<std::uint32_t>::max();
@@ -228,6 +230,7 @@ public:
         if (!job_.target.WriteLE32(kFccList) || !job_.target.WriteLE32(0) || !job_.target.WriteLE32(kFccMovi))
             return Fail(job_, "cannot write the target");
         moviFd_ = ::open(job_.moviPath.c_str(), O_RDONLY | O_CLOEXEC);
+        job_.target.Reserve(ExpectedSize());
         const bool ok = CopyChunks();
         if (moviFd_ >= 0) ::close(moviFd_);
         return ok;
@@ -257,33 +260,59 @@ private:
         }
         while (addSilence_ && silentWritten_ < silentChunks_)
             if (!WriteSilentChunk()) return false;
-        return FlushRun() && FinishList() && WriteIndex();
+        return FinishList() && WriteIndex();
     }
 
-    // Chunks that come out exactly as they are in the movi work file are gathered into a run,
-    // which is copied in one go inside the kernel.
-    bool FlushRun() {
-        if (runBytes_ == 0) return true;
-        const bool ok = job_.target.WriteFileRange(moviFd_, job_.moviFrom + runFrom_, runBytes_);
-        runBytes_ = 0;
-        return ok || Fail(job_, "cannot write the target");
+    // What the target will hold, about, once the copy and the index are written: from the walk
+    // when it was made, else from the bytes after the header list (their chunks and their
+    // index, which grow by the silent chunks and their entries).
+    std::uint64_t ExpectedSize() const {
+        const std::uint64_t silence = std::uint64_t{silentChunks_} * (kSilentChunkBytes + kIndexEntrySize);
+        if (walk_) return job_.target.Position() + job_.movi.Size() + silence;
+        const MoviWalk& w = job_.walk;
+        return job_.target.Position() + 12 + w.dataBytes + 8 + std::uint64_t{w.chunks} * kIndexEntrySize + silence;
+    }
+
+    // The bytes [from, to) of the movi work file, from a window of it mapped in ahead of the
+    // copy: the chunks in it are gathered as pieces of the target without copying them and
+    // written with one writev every few megabytes, and the walk reads their headers from it
+    // without a system call. The window moves on once the target holds what was gathered from
+    // it. Null for bytes that do not fit in a window (a chunk larger than it).
+    const std::uint8_t* Source(std::uint64_t from, std::uint64_t to) {
+        if (to - from > kWindowBytes) return nullptr;
+        if (from < windowFrom_ || to > windowTo_ || !window_) {
+            if (!job_.target.Flush()) return nullptr;
+            const std::uint64_t size = std::min<std::uint64_t>(kWindowBytes, job_.movi.Size() - from);
+            window_ = size >= to - from ? job_.movi.Window(from, static_cast<std::size_t>(size)) : nullptr;
+            if (!window_) return nullptr;
+            windowFrom_ = from;
+            windowTo_ = from + size;
+        }
+        return window_ + (from - windowFrom_);
     }
 
     bool CopyChunk(const Chunk& c) {
         const int stream = ChunkStream(c.id);
         const FourCC id = stream >= 0 ? Renumbered(c.id, numbers_[static_cast<std::size_t>(stream)]) : c.id;
         const std::uint32_t flags = IndexFlags(c.id, c.first, c.size);
-        // Unchanged: the same id, and an even size or a zero pad byte that is there.
-        const bool same = moviFd_ >= 0 && id == c.id && (!(c.size & 1) || c.padZero);
-        if (same) {
-            if (runBytes_ > 0 && runFrom_ + runBytes_ != c.at && !FlushRun()) return false;
-            if (runBytes_ == 0) runFrom_ = c.at;
-            runBytes_ += c.next - c.at;
-        } else {
-            // A renumbered chunk (the text stream's, small) or one whose pad byte is mended.
-            static constexpr std::uint8_t pad = 0;
-            if (!FlushRun() || !job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size))
+        static constexpr std::uint8_t pad = 0;
+        // An odd chunk's pad byte comes out 0: kept when it is there and 0, written otherwise.
+        const bool mendPad = (c.size & 1) && !c.padZero;
+        const std::uint64_t keptEnd = mendPad ? c.at + 8 + c.size : c.next;
+        if (const std::uint8_t* bytes = Source(c.at, keptEnd)) {
+            // The chunk as it is, or with its new id in front of its size and data.
+            const bool ok = id == c.id ? job_.target.WriteRef(bytes, keptEnd - c.at)
+                                       : job_.target.WriteLE32(id) && job_.target.WriteRef(bytes + 4, keptEnd - c.at - 4);
+            if (!ok || (mendPad && !job_.target.Write(&pad, 1))) return Fail(job_, "cannot write the target");
+        } else if (job_.target.Failed()) {
+            return Fail(job_, "cannot write the target");
+        } else if (moviFd_ >= 0 && id == c.id && !mendPad) {
+            // A chunk larger than the window, unchanged: copied inside the kernel.
+            if (!job_.target.WriteFileRange(moviFd_, job_.moviFrom + c.at, c.next - c.at))
                 return Fail(job_, "cannot write the target");
+        } else {
+            // A large chunk renumbered or with its pad byte mended, read a piece at a time.
+            if (!job_.target.WriteLE32(id) || !job_.target.WriteLE32(c.size)) return Fail(job_, "cannot write the target");
             for (std::uint64_t done = 0; done < c.size;) {
                 buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(c.size - done, kPieceBytes)));
                 if (job_.movi.ReadAt(c.at + 8 + done, buffer_.data(), buffer_.size()) != buffer_.size())
@@ -305,12 +334,15 @@ private:
     }
 
     bool WriteSilentChunk() {
-        static const std::array<std::uint8_t, kSilentChunkDataBytes> silence{};
         const FourCC id = StreamChunkId(1, "wb");
-        if (!FlushRun()) return false;
-        if (!job_.target.WriteLE32(id) || !job_.target.WriteLE32(kSilentChunkDataBytes) ||
-            !job_.target.WriteRef(silence.data(), silence.size()))
-            return Fail(job_, "cannot write the target");
+        // The whole chunk, header and silence, stays in memory and is written from there.
+        static const std::array<std::uint8_t, kSilentChunkBytes> chunk = [id] {
+            std::array<std::uint8_t, kSilentChunkBytes> b{};
+            WriteLE32(b.data(), id);
+            WriteLE32(b.data() + 4, kSilentChunkDataBytes);
+            return b;
+        }();
+        if (!job_.target.WriteRef(chunk.data(), chunk.size())) return Fail(job_, "cannot write the target");
         if (!AddIndexEntry(job_, id, 0, offset_, kSilentChunkDataBytes)) return false;
         offset_ += kSilentChunkBytes;
         ++silentWritten_;
@@ -351,9 +383,10 @@ private:
     std::vector<int> numbers_;
     std::vector<std::uint8_t> buffer_;
     bool walk_;
-    int moviFd_ = -1;             // the movi work file, for runs copied in the kernel
-    std::uint64_t runFrom_ = 0;   // the run of unchanged chunks not written yet
-    std::uint64_t runBytes_ = 0;
+    int moviFd_ = -1;  // the movi work file, for large chunks copied in the kernel
+    const std::uint8_t* window_ = nullptr;  // the mapped window of the movi work file
+    std::uint64_t windowFrom_ = 0;
+    std::uint64_t windowTo_ = 0;
 };
 
 constexpr std::size_t kStreamNumbers = 100;  // chunk ids carry two digits

@@ -314,6 +314,82 @@ TEST_F(Rebuild, StreamsHeaderListsChunksAndIndexesBeyondAnyFixedBuffer) {
     EXPECT_EQ(big->flags, 0x10u);  // an IDR slice
 }
 
+// The copy writes a recording from a window of it a few megabytes long. Chunks larger than
+// the window (one kept as it is, one renumbered with its pad byte mended) come out whole, and
+// so do the chunks after them; the bytes after the movi list, which the target leaves out, do
+// not linger at its end. The same from disk and from a card.
+TEST_F(Rebuild, ChunksLargerThanTheCopyWindowComeOutWhole) {
+    const std::string path = dir / "REC_6.avi";
+    WriteSmallAvi(path, {.videoStreams = 1, .frames = 8, .fps = 10});
+    std::string f = ReadFileBytes(path);
+    const std::size_t moviList = 20 + ReadLE32(f.data() + 16);
+    struct Appended {
+        const char* id;
+        std::uint32_t size;
+        char pad;  // after an odd size
+    };
+    const Appended appended[] = {
+        {"00dc", 5 << 20, 0},              // larger than the window, kept as it is
+        {"01tx", (5 << 20) + 1, '\xEE'},  // larger, renumbered, its pad byte mended
+        {"00dc", 3001, '\x55'},           // small, its pad byte mended
+        {"01tx", 9, 0},                    // small, renumbered
+        {"00dc", 4000, 0},
+    };
+    std::string chunks;
+    for (const Appended& a : appended) {
+        std::string c(8 + a.size, '\0');
+        std::memcpy(c.data(), a.id, 4);
+        WriteLE32(c.data() + 4, a.size);
+        for (std::uint32_t i = 0; i < a.size; ++i) c[8 + i] = static_cast<char>(i * 7 + a.size);
+        if (a.size & 1) c += a.pad;
+        chunks += c;
+    }
+    // The chunks go at the end of the movi list, before the index; JUNK follows the index.
+    const std::size_t moviEnd = moviList + 8 + ReadLE32(f.data() + moviList + 4);
+    f.insert(moviEnd, chunks);
+    WriteLE32(f.data() + moviList + 4, ReadLE32(f.data() + moviList + 4) + static_cast<std::uint32_t>(chunks.size()));
+    std::string junk(8 + 65536, '\0');
+    std::memcpy(junk.data(), "JUNK", 4);
+    WriteLE32(junk.data() + 4, 65536);
+    f += junk;
+    WriteLE32(f.data() + 4, static_cast<std::uint32_t>(f.size() - 8));
+    WriteFileBytes(path, f);
+    const Riff in = Walk(ReadAll(path));
+    ASSERT_GT(in.chunks.size(), std::size(appended));
+    ASSERT_EQ(in.chunks.back().data.size(), 4000u);
+
+    const auto disk = Prepare(path, scratch);
+    ASSERT_EQ(disk.play, PreparedRecording::Play::Rebuilt) << disk.error;
+    const Bytes out = ReadAll(disk.path);
+    const Riff r = Walk(out);
+    EXPECT_EQ(r.riffSize + 8, out.size());
+    EXPECT_EQ(r.Of("01wb").size(), 8u);
+    const std::size_t movi = 20 + Le32(out, 16) + 8;
+    std::vector<const Chunk*> kept;
+    for (const Chunk& c : r.chunks)
+        if (c.id != "01wb") kept.push_back(&c);
+    ASSERT_EQ(kept.size(), in.chunks.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i]->id, in.chunks[i].id == "01tx" ? "02tx" : in.chunks[i].id);
+        EXPECT_TRUE(kept[i]->data == in.chunks[i].data);
+        if (kept[i]->data.size() & 1) {
+            EXPECT_EQ(out[movi + kept[i]->offset + 8 + kept[i]->data.size()], 0);
+        }
+    }
+    ASSERT_EQ(r.index.size(), r.chunks.size());
+    for (std::size_t i = 0; i < r.index.size(); ++i) {
+        EXPECT_EQ(r.index[i].offset, r.chunks[i].offset);
+        EXPECT_EQ(r.index[i].size, r.chunks[i].data.size());
+    }
+
+    std::atomic<bool> never{false};
+    CancellingReader card(path, -1, never);
+    const auto fromCard = PrepareCardRecording(card, "REC_6.avi", dir / "card-temp");
+    ASSERT_EQ(fromCard.play, PreparedRecording::Play::Rebuilt) << fromCard.error;
+    EXPECT_TRUE(ReadAll(fromCard.path) == out);
+}
+
 TEST_F(Rebuild, AnOddLastChunkMissingOnlyItsPadByteIsKept) {
     WriteSmallAvi(dir / "odd.avi", {.videoStreams = 1, .frames = 3, .finish = false});
     std::string f = ReadFileBytes(dir / "odd.avi");
