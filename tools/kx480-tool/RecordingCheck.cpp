@@ -38,16 +38,17 @@ bool CheckRecordingFile(const std::string& command, const std::string& path) {
 std::optional<ReportCall> ParseReportCall(const Args& args) {
     ReportCall call;
     const Args rest = TakeOutputOption(args, call.out);
-    ArgParser p(rest, {"at", "model"}, {});
+    ArgParser p(rest, {"at", "model", "tiles"}, {});
     call.atMs = ParseWholeNumber(p.value("at").value_or("")).value_or(-1);
     const auto model = ParseWholeNumber(p.value("model").value_or("0"));
     if (!p.ok() || p.positional().size() != 1 || call.out.empty() || call.atMs < 0 || call.atMs > INT32_MAX || !model) {
         if (!p.ok()) std::cerr << "kx480-tool report: " << p.error() << '\n';
-        std::cerr << "usage: kx480-tool report FILE --at MS -o OUT.pdf [--model N]\n";
+        std::cerr << "usage: kx480-tool report FILE --at MS -o OUT.pdf [--model N] [--tiles FILE.mbtiles]\n";
         return std::nullopt;
     }
     call.path = p.positional()[0];
     call.model = *model;
+    call.tiles = p.value("tiles").value_or("");
     return call;
 }
 

@@ -20,6 +20,7 @@ struct ReportCall {
     std::string out;
     long long atMs = 0;
     long long model = 0;
+    std::string tiles;  // an MBTiles file for the map picture, or empty: online tiles
 };
 // Reads them; nullopt, with the reason and the usage printed, when they are not a valid call.
 std::optional<ReportCall> ParseReportCall(const Args& args);

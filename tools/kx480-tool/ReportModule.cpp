@@ -1,4 +1,4 @@
-// kx480-report.so: kx480-tool report FILE --at MS -o OUT.pdf [--model N]. The viewer's
+// kx480-report.so: kx480-tool report FILE --at MS -o OUT.pdf [--model N] [--tiles FILE]. The viewer's
 // two-page report of a moment of a recording, printed to a PDF file by the same printing code,
 // without a window: the channel pictures from the player, the panel values from the
 // recording's telemetry, and the map picture from an offscreen map view when there is a GPS
@@ -11,6 +11,7 @@
 #include "core/ProgramPaths.h"
 #include "core/ViewerOptions.h"
 #include "map/CMapViewWnd.h"
+#include "map/OfflineTiles.h"
 #include "map/WebEngineSetup.h"
 #include "playback/CPlaybackGraph.h"
 #include "playback/TelemetryPull.h"
@@ -78,6 +79,11 @@ int ReportCommand(const Args& args) {
     const std::string& path = call->path;
     const std::string& out = call->out;
     const long long at = call->atMs;
+    // The tile file is checked before the recording is opened: a wrong one fails at once.
+    if (const std::string error = UseOfflineTiles(call->tiles); !error.empty()) {
+        std::cerr << "kx480-tool report: " << error << '\n';
+        return kExitFailure;
+    }
 
     HiddenPlayer hidden;
     CPlaybackGraph& player = hidden.player;
