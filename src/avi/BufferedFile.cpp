@@ -165,13 +165,20 @@ const std::uint8_t* MappedFile::Window(std::uint64_t offset, std::size_t size) {
                                                        : (from_ + windowTo_ + page - 1) / page * page;
         if (end > begin) ::madvise(map_ + begin, static_cast<std::size_t>(end - begin), MADV_DONTNEED);
     }
-    windowFrom_ = offset;
-    windowTo_ = offset + size;
+    windowFrom_ = windowTo_ = 0;
     if (size > 0) {
         const std::uint64_t begin = (from_ + offset) / page * page;
-        // Where the kernel cannot populate, the pages fault in as they are read.
-        ::madvise(map_ + begin, static_cast<std::size_t>(from_ + windowTo_ - begin), MADV_POPULATE_READ);
+        // Pages the kernel cannot read (the file was shortened, the card was pulled out) would
+        // stop the process with SIGBUS when touched: such a window is refused, and the caller
+        // reads the file instead, which fails with an error. A kernel without
+        // MADV_POPULATE_READ (before 5.14) refuses the advice itself; its pages fault in as
+        // they are read.
+        if (::madvise(map_ + begin, static_cast<std::size_t>(from_ + offset + size - begin), MADV_POPULATE_READ) != 0 &&
+            errno != EINVAL)
+            return nullptr;
     }
+    windowFrom_ = offset;
+    windowTo_ = offset + size;
     return data_ + offset;
 }
 

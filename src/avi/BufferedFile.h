@@ -57,7 +57,7 @@ public:
     // fault every few pages) and returns its bytes (valid while the file is open). The pages
     // of the previous window before the new one leave the process's memory, so its bytes are
     // best written before the window moves on (else they fault in again). Null when the range
-    // is not in the file.
+    // is not in the file, or its pages cannot be read (see ReadAt for the bytes then).
     const std::uint8_t* Window(std::uint64_t offset, std::size_t size);
     // The bytes before `offset` are done with for now: their pages leave the process's memory
     // (a later read maps them again from the page cache). Called as a walk goes, it keeps the

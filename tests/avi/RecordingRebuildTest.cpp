@@ -3,6 +3,7 @@
 
 #include "avi/CardRecordingRebuild.h"
 #include "avi/RecordingRebuild.h"
+#include "avi/BufferedFile.h"
 #include "avi/SilentAudio.h"
 
 #include "OdmlAvi.h"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace kx;
 using namespace kx::test;
@@ -505,6 +508,32 @@ TEST_F(Rebuild, ACutOpenDmlRecordingKeepsTheIntactChunksOfEveryPart) {
         EXPECT_EQ(r.riffSize + 8, out.size());
         EXPECT_EQ(std::search(out.begin(), out.end(), kIndx, kIndx + 4), out.end());
     }
+}
+
+// A recording shortened after it was opened (or on a card pulled out): the window refuses the
+// pages that are gone instead of handing out memory that would stop the process when read, and
+// reading the file there gives nothing.
+TEST(MappedWindow, PagesThatCannotBeReadAreRefusedNotHandedOut) {
+    TempDir dir;
+    const std::string path = dir / "shortened.avi";
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    Bytes bytes(3 * page);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+    MappedFile file;
+    ASSERT_TRUE(file.Open(path, 0));
+    ASSERT_EQ(file.Size(), 3 * page);
+    std::filesystem::resize_file(path, page);
+
+    EXPECT_EQ(file.Window(0, 3 * page), nullptr);
+    EXPECT_EQ(file.Window(2 * page, page), nullptr);
+    std::uint8_t read[16] = {};
+    EXPECT_EQ(file.ReadAt(2 * page, read, sizeof read), 0u);
+    const std::uint8_t* kept = file.Window(0, page);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(std::equal(kept, kept + page, bytes.begin()));
+    EXPECT_EQ(file.ReadAt(16, read, sizeof read), sizeof read);
+    EXPECT_TRUE(std::equal(read, read + sizeof read, bytes.begin() + 16));
 }
 
 TEST(ScratchFileName, NeverLeavesTheScratchFolder) {
