@@ -62,7 +62,8 @@ bool PictureEncoder::Open(const EncoderSettings& s, std::string& error) {
     if (s.globalHeader) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (!s.bFrames) c.max_b_frames = 0;
     av_opt_set(c.priv_data, "preset", s.preset.c_str(), 0);
-    av_opt_set_double(c.priv_data, "crf", s.crf, 0);
+    if (s.qp >= 0) av_opt_set_int(c.priv_data, "qp", s.qp, 0);
+    else av_opt_set_double(c.priv_data, "crf", s.crf, 0);
     if (!s.x264Params.empty()) av_opt_set(c.priv_data, "x264-params", s.x264Params.c_str(), 0);
     const int rc = avcodec_open2(&c, codec, nullptr);
     if (rc < 0) {

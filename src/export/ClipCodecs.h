@@ -21,6 +21,9 @@ struct EncoderSettings {
     AVRational timeBase{1, 30};  // one picture period
     std::string preset = "veryfast";
     int crf = 20;
+    // A constant quantiser in place of `crf` when >= 0: no rate control, which saves libx264
+    // its look at each picture at quarter size (a fifth of its time at the fastest preset).
+    int qp = -1;
     int threads = 0;
     // The parameter sets go into extradata (an MP4 stream's set-up) rather than in front of
     // every key frame.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
 #include <unistd.h>
@@ -29,8 +30,10 @@ namespace {
 // least that of the camera's own, as fast as libx264 goes (they hold up the start of the copy),
 // but with 8x8 transforms so that the clip's set-up (taken from them) names the High profile
 // the camera's pictures that follow use. CAVLC rather than CABAC: at this quality the entropy
-// coder is a fifth of the encoder's time, and the High profile allows either.
-constexpr int kHeadCrf = 16;
+// coder is a fifth of the encoder's time, and the High profile allows either. A constant
+// quantiser rather than a rate factor: rate control would cost a look at every picture, and
+// these few pictures need no bit budget.
+constexpr int kHeadQp = 16;
 constexpr char kHeadPreset[] = "ultrafast";
 constexpr char kHeadParams[] = "cabac=0:8x8dct=1";
 
@@ -266,24 +269,36 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
     std::string error;
     CodecContextPtr decoder;
     PictureEncoder headEncoder;
+    // libx264 takes a few milliseconds to open; it does so on a thread of its own while the
+    // pictures before the in-point decode. Waited for before the first picture is encoded, and
+    // on every way out of this function (the future's destructor).
+    std::string encoderError;
+    std::future<bool> encoderOpened;
     if (head) {
         decoder = OpenDecoder(pin, 0, error);
+        if (!decoder) return Fail(ClipStatus::Failed, error);
         EncoderSettings s;
         s.width = pin.width;
         s.height = pin.height;
         s.timeBase = videoTimeBase_;
         s.preset = kHeadPreset;
         s.x264Params = kHeadParams;
-        s.crf = std::min(req_.crf, kHeadCrf);
+        s.qp = std::min(req_.crf, kHeadQp);
         s.threads = req_.threads;
         s.globalHeader = false;  // its parameter sets in front of its key frame, as the camera's
         s.bFrames = false;       // the copied pictures follow with plain increasing times
-        if (!decoder || !headEncoder.Open(s, error)) return Fail(ClipStatus::Failed, error);
+        encoderOpened = std::async(std::launch::async,
+                                   [&headEncoder, &encoderError, s] { return headEncoder.Open(s, encoderError); });
     }
+    bool encoderReady = false;
     const auto sinkHead = [&](AVPacket& p) { return WriteVideo(p); };
     bool headOpen = head;
     const auto encodeHeadFrame = [&](FramePtr frame) {
         if (!headOpen || frame->pts < segment.firstFrame || frame->pts >= std::min(nextKey, segment.endFrame)) return true;
+        if (!encoderReady) {
+            if (!encoderOpened.get()) return Fail(ClipStatus::Failed, encoderError);
+            encoderReady = true;
+        }
         frame->pts = ClipPts(segment, frame->pts);
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         lastPts_ = frame->pts;
@@ -300,6 +315,7 @@ bool ClipJob::RunCopySegment(const ClipSegment& segment) {
         });
         headOpen = false;
         if (!ok) return false;
+        if (!encoderReady) return true;  // no picture of the head decoded: nothing to flush
         if (!headEncoder.Flush(sinkHead, error)) return EncoderFailed(error);
         return true;
     };
