@@ -85,6 +85,13 @@ std::optional<clip::ClipRequest> CDravikViewerDlg::ClipRequestFromMarks(std::str
         while (SameTrip(lastRow, lastRow + 1) &&
                trip::TripOffsetMs(tripItems_, static_cast<std::size_t>(firstRow), static_cast<std::size_t>(lastRow) + 1) < to)
             ++lastRow;
+        // No further than the end of the last of them, where its length is known (the playing
+        // one's from the player).
+        const auto last = static_cast<std::size_t>(lastRow);
+        std::int64_t lastLength = last < tripItems_.size() ? tripItems_[last].lengthMs : 0;
+        if (lastRow == currentRow_) lastLength = std::max(lastLength, static_cast<std::int64_t>(player_.GetDurationMs()));
+        const std::int64_t end = trip::TripOffsetMs(tripItems_, static_cast<std::size_t>(firstRow), last) + lastLength;
+        if (lastLength > 0 && end > from) to = std::min(to, end);
     }
     if (to <= from) {
         why = "The out point lies before the in point.";

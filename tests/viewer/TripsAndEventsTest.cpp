@@ -358,6 +358,31 @@ TEST_F(TripsTest, ClipMarksSpanTheTripAndTheExportWritesThatRange) {
     EXPECT_EQ(dlg_->ClipInMs(), -1);
 }
 
+TEST_F(TripsTest, WithoutMarksTheClipRunsThirtySecondsButNotPastTheTripsEnd) {
+    // Two recordings of 3 s a trip, and one on its own 10 minutes later.
+    const std::string folder = Make({Options("REC", "2024-03-07 09:05:00", 3), Options("REC", "2024-03-07 09:05:03", 3),
+                                     Options("REC", "2024-03-07 09:15:00", 3)});
+    LoadAndWait(folder);
+    ASSERT_EQ(dlg_->RowTrips(), (std::vector<int>{0, 0, 1}));
+    Pause();
+    dlg_->SeekMs(1000);
+    std::string why;
+    auto request = dlg_->ClipRequestFromMarks(why);
+    ASSERT_TRUE(request) << why;
+    EXPECT_EQ(request->recordings.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(request->fromMs), 1000, 40);
+    EXPECT_NEAR(static_cast<double>(request->toMs), 6000, 40);
+
+    emit dlg_->List()->cellDoubleClicked(2, 1);
+    ASSERT_TRUE(WaitRow(2));
+    Pause();
+    dlg_->SeekMs(500);
+    request = dlg_->ClipRequestFromMarks(why);
+    ASSERT_TRUE(request) << why;
+    EXPECT_EQ(request->recordings.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(request->toMs), 3000, 40);
+}
+
 TEST_F(TripsTest, TripSettingsGoToTheViewersOwnFileAndRegroupTheList) {
     const std::string folder = Make({Options("REC", "2024-03-07 09:05:00", 2), Options("REC", "2024-03-07 09:05:04", 2)});
     LoadAndWait(folder);
