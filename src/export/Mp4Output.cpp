@@ -1,6 +1,7 @@
 #include "export/Mp4Output.h"
 
 #include "export/HiddenFile.h"
+#include "export/WriteBehind.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,11 @@ extern "C" {
 
 namespace kx::clip {
 
+namespace {
+// avio keeps up to this much in its buffer before handing it to the kernel.
+constexpr std::int64_t kAvioBufferMargin = 64 << 10;
+}  // namespace
+
 std::string AvErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -25,13 +31,13 @@ std::string AvErrorText(int code) {
 
 Mp4Output::~Mp4Output() {
     if (!finished_) Abandon();
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool Mp4Output::Create(const std::string& target, std::string& error) {
     target_ = target;
-    const int fd = CreateHiddenBeside(target, temp_, error);
-    if (fd < 0) return false;
-    ::close(fd);
+    fd_ = CreateHiddenBeside(target, temp_, error);
+    if (fd_ < 0) return false;
     const int rc = avformat_alloc_output_context2(&format_, nullptr, "mp4", temp_.c_str());
     if (rc < 0 || !format_) {
         error = "the MP4 writer is missing: " + AvErrorText(rc);
@@ -109,6 +115,9 @@ bool Mp4Output::WriteHeader(std::string& error) {
         return false;
     }
     headerWritten_ = true;
+    // The header and the index's room will be written again at the end; the media data after
+    // them goes to the disk as it is written.
+    writeBehind_ = std::make_unique<WriteBehind>(fd_, avio_tell(format_->pb));
     while (!waiting_.empty()) {
         PacketPtr p = std::move(waiting_.front());
         waiting_.pop_front();
@@ -126,6 +135,7 @@ bool Mp4Output::Send(AVPacket& packet, std::string& error) {
         return false;
     }
     ++written_;
+    if (writeBehind_) writeBehind_->Written(avio_tell(format_->pb) - kAvioBufferMargin);
     return true;
 }
 
@@ -178,6 +188,7 @@ bool Mp4Output::Finish(std::string& error) {
     }
     const bool overflow = room_ > 0 && IndexBound(written_) > room_;
     if (overflow) av_opt_set_int(format_->priv_data, "moov_size", 0, 0);
+    writeBehind_.reset();
     const int rc = av_write_trailer(format_);
     avio_closep(&format_->pb);
     if (rc < 0) {
@@ -196,6 +207,7 @@ bool Mp4Output::Finish(std::string& error) {
 }
 
 void Mp4Output::Abandon() {
+    writeBehind_.reset();
     if (format_) {
         if (format_->pb) avio_closep(&format_->pb);
         avformat_free_context(format_);

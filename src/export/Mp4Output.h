@@ -2,12 +2,16 @@
 // The clip's MP4 file while it is written: a hidden file beside the target that becomes the
 // target only when it is complete, and is removed otherwise. The index (moov) goes in front of
 // the media data so that players start at once: into space kept for it at the start when the
-// number of packets was told beforehand, else moved there by a second pass over the file. Packets of a stream whose set-up is not known yet wait in memory until
-// the video stream's parameter sets arrive with its first packet.
+// number of packets was told beforehand, else moved there by a second pass over the file.
+// Packets of a stream whose set-up is not known yet wait in memory until the video stream's
+// parameter sets arrive with its first packet. The media data goes to the disk as it is
+// written (WriteBehind).
 
+#include "export/WriteBehind.h"
 #include "playback/FfmpegPtr.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,8 @@ private:
     std::int64_t planned_ = 0;            // packets told to ReserveIndex
     std::int64_t room_ = 0;               // bytes kept for the index; 0: moved at the end
     std::int64_t written_ = 0;            // packets given to the muxer
+    int fd_ = -1;                         // the hidden file, for the write-behind
+    std::unique_ptr<WriteBehind> writeBehind_;
 };
 
 // A message for an FFmpeg error code.
