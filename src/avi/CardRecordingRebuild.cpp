@@ -67,19 +67,28 @@ public:
     }
     bool Write(const std::uint8_t* data, std::size_t size) { return WriteAll(fd_, data, size); }
     // Allocates the blocks of the `size` bytes about to be written at once, where the file
-    // system can, instead of a block at a time as they are written.
+    // system can, instead of a block at a time as they are written. The file is cut back to
+    // what was written (its position: writes and kernel copies both move it) when it is closed.
     void Reserve(std::uint64_t size) {
-        if (size > 0) ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
+        if (size > 0 && ::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) reserved_ = size;
     }
     int fd() const { return fd_; }
     bool Close() {
-        const bool ok = fd_ < 0 || ::close(fd_) == 0;
+        if (fd_ < 0) return true;
+        bool ok = true;
+        if (reserved_ > 0) {
+            const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+            ok = written >= 0 && (static_cast<std::uint64_t>(written) >= reserved_ || ::ftruncate(fd_, written) == 0);
+        }
+        ok = ::close(fd_) == 0 && ok;
         fd_ = -1;
+        reserved_ = 0;
         return ok;
     }
 
 private:
     int fd_ = -1;
+    std::uint64_t reserved_ = 0;
 };
 
 // Whether the header list holds an OpenDML header ("LIST odml").

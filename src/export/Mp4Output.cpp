@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -117,7 +118,7 @@ bool Mp4Output::WriteHeader(std::string& error) {
     headerWritten_ = true;
     // The header and the index's room will be written again at the end; the media data after
     // them goes to the disk as it is written.
-    writeBehind_ = std::make_unique<WriteBehind>(fd_, avio_tell(format_->pb));
+    writeBehind_ = std::make_unique<WriteBehind>(std::exchange(fd_, -1), avio_tell(format_->pb));
     while (!waiting_.empty()) {
         PacketPtr p = std::move(waiting_.front());
         waiting_.pop_front();

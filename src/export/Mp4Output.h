@@ -66,7 +66,7 @@ private:
     std::int64_t planned_ = 0;            // packets told to ReserveIndex
     std::int64_t room_ = 0;               // bytes kept for the index; 0: moved at the end
     std::int64_t written_ = 0;            // packets given to the muxer
-    int fd_ = -1;                         // the hidden file, for the write-behind
+    int fd_ = -1;                         // the hidden file, until the write-behind takes it
     std::unique_ptr<WriteBehind> writeBehind_;
 };
 

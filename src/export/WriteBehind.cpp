@@ -11,7 +11,7 @@ namespace {
 constexpr std::int64_t kStep = 4 << 20;
 }  // namespace
 
-WriteBehind::WriteBehind(int fd, std::int64_t from) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), done_(from), target_(from) {
+WriteBehind::WriteBehind(int fd, std::int64_t from) : fd_(fd), done_(from), target_(from) {
     if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
 }
 

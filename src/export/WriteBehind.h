@@ -15,8 +15,8 @@ namespace kx::clip {
 
 class WriteBehind {
 public:
-    // `fd` is the file's descriptor (duplicated; the caller keeps its own). Bytes before
-    // `from` are left alone (space the writer will come back to).
+    // Takes over `fd`, a descriptor of the file (closed with this object). Bytes before `from`
+    // are left alone (space the writer will come back to).
     WriteBehind(int fd, std::int64_t from);
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;

@@ -342,7 +342,7 @@ std::optional<std::string> ValidateOptions(const SimOptions& o) {
 std::string RecordingFileName(const SimOptions& options) {
     const auto start = ParseCameraTime(options.start);
     if (!start) return {};
-    const CivilTime t = ToCivil(*start);
+    const CivilTime t = CivilFromSeconds(*start);
     char name[64];
     std::snprintf(name, sizeof name, "%.3s_%04d%02d%02d_%02d%02d%02d_%d.avi", options.kind.c_str(), t.year, t.month,
                   t.day, t.hour, t.minute, t.second, options.channels);

@@ -34,6 +34,4 @@ std::optional<std::int64_t> ParseCameraTime(std::string_view text) {
     return DaysFromCivil(*y, *mo, *d) * 86400 + *h * 3600 + *mi * 60 + *s;
 }
 
-CivilTime ToCivil(std::int64_t seconds) { return CivilFromSeconds(seconds); }
-
 }  // namespace kx::sim

@@ -17,6 +17,5 @@ using kx::CivilTime;
 
 // Years 1970 to 2069: the range the viewer reads back from a two-digit GPS year.
 std::optional<std::int64_t> ParseCameraTime(std::string_view text);
-CivilTime ToCivil(std::int64_t seconds);
 
 }  // namespace kx::sim

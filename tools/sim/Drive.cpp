@@ -164,7 +164,7 @@ std::array<std::uint8_t, 4> Drive::GsensorPacket(std::uint32_t tick) const {
 }
 
 std::string Drive::GpsPacket(std::uint32_t second, std::int64_t startLocal, bool fix) const {
-    const CivilTime utc = ToCivil(startLocal + second - kCameraAheadOfUtcSeconds);
+    const CivilTime utc = CivilFromSeconds(startLocal + second - kCameraAheadOfUtcSeconds);
     char time[16];
     char date[16];
     std::snprintf(time, sizeof time, "%02d%02d%02d.00", utc.hour, utc.minute, utc.second);
